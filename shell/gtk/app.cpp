@@ -1,0 +1,166 @@
+// Builder, App and AppHandle of the GTK backend: GtkApplication owns the main loop.
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "shell/acl/registry.hpp"
+#include "shell/gtk/app_core.hpp"
+#include "shell/gtk/schemes.hpp"
+#include "shell/gtk/window_core.hpp"
+
+namespace velomir::shell {
+
+using detail::AppCore;
+
+struct Builder::Parts {
+  std::shared_ptr<AppCore> core = std::make_shared<AppCore>();
+};
+
+Builder::Builder() : parts_(std::make_unique<Parts>()) {}
+Builder::~Builder() = default;
+Builder::Builder(Builder&&) noexcept = default;
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  parts_->core->plugins.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::manage_erased(std::type_index type, std::shared_ptr<void> value) {
+  parts_->core->states.emplace(type, std::move(value));
+  return *this;
+}
+
+Builder& Builder::invoke_handler(CommandHandler handler) {
+  parts_->core->command_handler = std::move(handler);
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  parts_->core->setup = std::move(hook);
+  return *this;
+}
+
+namespace {
+
+std::string xdg_folder(const char* base, const std::string& identifier) {
+  return std::string(base) + G_DIR_SEPARATOR_S + identifier;
+}
+
+// One network session for the app: data and cache under folders named after the
+// identifier, cookies kept on disk so users stay signed in across restarts.
+WebKitNetworkSession* make_network_session(const std::string& identifier) {
+  std::string data = xdg_folder(g_get_user_data_dir(), identifier);
+  std::string cache = xdg_folder(g_get_user_cache_dir(), identifier);
+  WebKitNetworkSession* session = webkit_network_session_new(data.c_str(), cache.c_str());
+  std::string cookies = data + G_DIR_SEPARATOR_S "cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session),
+                                               cookies.c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  return session;
+}
+
+void on_activate(GtkApplication*, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  if (core->setup_called || !core->setup) return;  // the hook runs once
+  core->setup_called = true;
+  Result<void> result = core->setup(AppHandle(core->self.lock()));
+  if (!result) {
+    std::fprintf(stderr, "error while running %s: %s\n",
+                 core->context.config.product_name.c_str(), result.error().message.c_str());
+    std::fflush(stderr);
+    std::_Exit(101);
+  }
+}
+
+}  // namespace
+
+Result<App> Builder::build(Context context) {
+  auto core = parts_->core;
+  core->context = std::move(context);
+  core->self = core;
+
+  // Hand GTK no arguments: the command line means nothing to the app.
+  if (!gtk_init_check()) return fail("failed to initialize GTK: cannot open display");
+
+  g_set_prgname(core->context.config.main_binary_name.c_str());
+  g_set_application_name(core->context.config.product_name.c_str());
+
+  core->gtk_app = gtk_application_new(core->context.config.identifier.c_str(),
+                                      G_APPLICATION_NON_UNIQUE);
+  core->tasks = std::make_unique<TaskPool>(std::max(2u, std::thread::hardware_concurrency()));
+  core->network_session = make_network_session(core->context.config.identifier);
+  core->web_context = webkit_web_context_new();
+  gtk::register_schemes(core);
+
+  AppHandle handle(core);
+  for (auto& plugin : core->plugins) {
+    Result<void> started = plugin->initialize(handle);
+    if (!started) return fail(std::string(plugin->name()) + ": " + started.error().message);
+    if (auto* service = dynamic_cast<NotificationService*>(plugin.get())) core->notifications = service;
+    if (auto* opener = dynamic_cast<UrlOpener*>(plugin.get())) core->opener = opener;
+  }
+  g_signal_connect(core->gtk_app, "activate", G_CALLBACK(on_activate), core.get());
+  return App(core);
+}
+
+void App::run() {
+  core_->loop_running = true;
+  int status = g_application_run(G_APPLICATION(core_->gtk_app), 0, nullptr);
+  core_->loop_running = false;
+  std::fflush(stdout);
+  // Worker threads may still hold handles; end the process without unwinding them.
+  std::_Exit(status);
+}
+
+// ---- AppHandle --------------------------------------------------------------------
+
+void* AppHandle::state_by_type(std::type_index type) const {
+  auto found = core_->states.find(type);
+  return found == core_->states.end() ? nullptr : found->second.get();
+}
+
+NotificationService& AppHandle::notifications() const { return *core_->notifications; }
+UrlOpener& AppHandle::opener() const { return *core_->opener; }
+const Context& AppHandle::context() const { return core_->context; }
+
+Result<void> AppHandle::add_capability(const acl::Capability& capability) const {
+  if (!core_->context.permissions) return fail("no permission registry");
+  return core_->context.permissions->add_capability(capability);
+}
+
+std::optional<WebviewWindow> AppHandle::get_webview_window(std::string_view label) const {
+  std::lock_guard lock(core_->windows_mutex);
+  auto found = core_->windows.find(label);
+  if (found == core_->windows.end()) return std::nullopt;
+  return WebviewWindow(found->second);
+}
+
+void AppHandle::spawn(std::function<void()> task) const { core_->tasks->spawn(std::move(task)); }
+
+}  // namespace velomir::shell
+
+namespace velomir::shell::detail {
+
+std::string AppCore::page_scripts() const {
+  std::string scripts;
+  for (const auto& plugin : plugins) {
+    std::string script = plugin->page_script();
+    if (!script.empty()) scripts += script + "\n";
+  }
+  return scripts;
+}
+
+bool post_to_ui(AppCore& app, std::function<void()> work) {
+  if (!app.loop_running) return false;
+  auto* heap = new std::function<void()>(std::move(work));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  return true;
+}
+
+}  // namespace velomir::shell::detail

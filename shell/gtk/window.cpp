@@ -1,0 +1,249 @@
+// Web-view windows of the GTK backend: one GtkWindow holding one WebKitWebView.
+#include <string>
+
+#include "shell/bridge_script.hpp"
+#include "shell/gtk/app_core.hpp"
+#include "shell/gtk/schemes.hpp"
+#include "shell/gtk/window_core.hpp"
+
+namespace velomir::shell {
+
+using detail::AppCore;
+using detail::WindowCore;
+
+namespace {
+
+constexpr std::string_view kLoopEnded = "runtime error: failed to send message to the webview";
+constexpr int kMaxRecoveriesPerMinute = 3;
+
+// Hands a new-window request (target "_blank", window.open, modified clicks) to the
+// system's default handler when it is a web, mail or phone address; no second in-app
+// window is ever created.
+void hand_off_new_window(AppCore& app, const char* uri) {
+  if (!uri || !app.opener) return;
+  Result<url::Url> parsed = url::parse(uri);
+  if (!parsed) return;
+  const std::string& scheme = parsed->scheme;
+  if (scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel") {
+    (void)app.opener->open_url(parsed->href());
+  }
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* window = static_cast<WindowCore*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (auto app = window->app.lock()) hand_off_new_window(*app, uri);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (!window->navigation) return FALSE;
+  Result<url::Url> target = url::parse(uri ? uri : "");
+  // A target the parser rejects can't be shown safely: refuse it.
+  if (target && window->navigation(*target)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* window = static_cast<WindowCore*>(data);
+  if (auto app = window->app.lock()) {
+    hand_off_new_window(*app, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  }
+  return nullptr;
+}
+
+// A dead web process leaves a blank window: reload the start page, which reconnects.
+// Capped, so a page that kills its process every time doesn't loop forever; after
+// that the start page's retry button is the way back.
+void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason,
+                               gpointer data) {
+  auto* window = static_cast<WindowCore*>(data);
+  auto now = std::chrono::steady_clock::now();
+  while (!window->recoveries.empty() && now - window->recoveries.front() > std::chrono::minutes(1)) {
+    window->recoveries.pop_front();
+  }
+  window->recoveries.push_back(now);
+  std::string target = window->start_uri;
+  if (static_cast<int>(window->recoveries.size()) > kMaxRecoveriesPerMinute) {
+    target += "?recovery=paused";
+  }
+  webkit_web_view_load_uri(webview, target.c_str());
+}
+
+void on_window_destroy(GtkWidget*, gpointer data) {
+  auto* window = static_cast<WindowCore*>(data);
+  window->webview = nullptr;
+  window->window = nullptr;
+  if (auto app = window->app.lock()) {
+    std::lock_guard lock(app->windows_mutex);
+    app->windows.erase(window->label);
+  }
+}
+
+WebKitUserContentManager* make_content_manager(const AppCore& app) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  std::string scripts;
+  if (app.context.config.with_global_bridge) scripts = bridge_script() + "\n";
+  scripts += app.page_scripts();
+  if (!scripts.empty()) {
+    WebKitUserScript* script = webkit_user_script_new(
+        scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  }
+  return manager;
+}
+
+void apply_default_icon(GtkWindow* window, const std::optional<Icon>& icon) {
+  if (!icon || icon->width <= 0 || icon->height <= 0) return;
+  GBytes* pixels = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+  GdkTexture* texture = gdk_memory_texture_new(icon->width, icon->height, GDK_MEMORY_R8G8B8A8,
+                                               pixels, static_cast<gsize>(icon->width) * 4);
+  g_bytes_unref(pixels);
+  g_signal_connect_data(
+      window, "realize",
+      G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+        if (GDK_IS_TOPLEVEL(surface)) {
+          GList* list = g_list_append(nullptr, data);
+          gdk_toplevel_set_icon_list(GDK_TOPLEVEL(surface), list);
+          g_list_free(list);
+        }
+      }),
+      texture, [](gpointer data, GClosure*) { g_object_unref(data); }, G_CONNECT_AFTER);
+}
+
+}  // namespace
+
+WebviewWindowBuilder::WebviewWindowBuilder(AppHandle app, std::string label, std::string builtin_path)
+    : core_(app.core()) {
+  spec_.label = std::move(label);
+  spec_.builtin_path = std::move(builtin_path);
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::title(std::string title) {
+  spec_.title = std::move(title);
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::inner_size(int width, int height) {
+  spec_.width = width;
+  spec_.height = height;
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::min_inner_size(int width, int height) {
+  spec_.min_size = std::make_pair(width, height);
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler handler) {
+  spec_.navigation = std::move(handler);
+  return *this;
+}
+
+Result<WebviewWindow> WebviewWindowBuilder::build() {
+  AppCore& app = *core_;
+  {
+    std::lock_guard lock(app.windows_mutex);
+    if (app.windows.count(spec_.label)) return fail("a window labelled " + spec_.label + " already exists");
+  }
+  auto window = std::make_shared<WindowCore>();
+  window->app = core_;
+  window->label = spec_.label;
+  window->navigation = std::move(spec_.navigation);
+  window->start_uri = std::string(gtk::kAssetScheme) + "://" + gtk::kAssetHost + "/" + spec_.builtin_path;
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  WebKitUserContentManager* content = make_content_manager(app);
+  GObject* created = static_cast<GObject*>(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context, "network-session",
+      app.network_session, "user-content-manager", content, "settings", settings, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+  if (!created) return fail("failed to create the web view");
+  window->webview = WEBKIT_WEB_VIEW(created);
+
+  window->window = GTK_WINDOW(gtk_application_window_new(app.gtk_app));
+  gtk_window_set_title(window->window, spec_.title.c_str());
+  gtk_window_set_default_size(window->window, spec_.width, spec_.height);
+  if (spec_.min_size) {
+    gtk_widget_set_size_request(GTK_WIDGET(window->webview), spec_.min_size->first,
+                                spec_.min_size->second);
+  }
+  gtk_window_set_child(window->window, GTK_WIDGET(window->webview));
+  apply_default_icon(window->window, app.context.default_window_icon);
+
+  g_signal_connect(window->webview, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
+  g_signal_connect(window->webview, "create", G_CALLBACK(on_create), window.get());
+  g_signal_connect(window->webview, "web-process-terminated",
+                   G_CALLBACK(on_web_process_terminated), window.get());
+  g_signal_connect(window->window, "destroy", G_CALLBACK(on_window_destroy), window.get());
+
+  {
+    std::lock_guard lock(app.windows_mutex);
+    app.windows.emplace(window->label, window);
+  }
+  webkit_web_view_load_uri(window->webview, window->start_uri.c_str());
+  gtk_window_present(window->window);
+  return WebviewWindow(window);
+}
+
+// ---- WebviewWindow ------------------------------------------------------------------
+
+const std::string& WebviewWindow::label() const { return core_->label; }
+
+namespace {
+Result<void> post_to_window(const std::shared_ptr<WindowCore>& window,
+                            std::function<void(WindowCore&)> work) {
+  auto app = window->app.lock();
+  if (!app) return fail(std::string(kLoopEnded));
+  bool posted = detail::post_to_ui(*app, [window, work = std::move(work)] {
+    if (window->webview) work(*window);
+  });
+  if (!posted) return fail(std::string(kLoopEnded));
+  return {};
+}
+}  // namespace
+
+Result<void> WebviewWindow::navigate(const url::Url& target) const {
+  return post_to_window(core_, [href = target.href()](WindowCore& window) {
+    webkit_web_view_load_uri(window.webview, href.c_str());
+  });
+}
+
+Result<void> WebviewWindow::eval(std::string script) const {
+  return post_to_window(core_, [script = std::move(script)](WindowCore& window) {
+    webkit_web_view_evaluate_javascript(window.webview, script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  });
+}
+
+Result<bool> WebviewWindow::is_focused() const {
+  if (!core_->window) return fail("the window is closed");
+  return static_cast<bool>(gtk_window_is_active(core_->window));
+}
+
+Result<bool> WebviewWindow::is_minimized() const {
+  if (!core_->window) return fail("the window is closed");
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(core_->window));
+  if (!surface || !GDK_IS_TOPLEVEL(surface)) return fail("the window has no surface");
+  return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+}
+
+Result<bool> WebviewWindow::is_visible() const {
+  if (!core_->window) return fail("the window is closed");
+  return static_cast<bool>(gtk_widget_get_mapped(GTK_WIDGET(core_->window)));
+}
+
+}  // namespace velomir::shell

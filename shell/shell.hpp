@@ -1,0 +1,229 @@
+// The web-view shell as the application sees it. Everything the app may use of the
+// shell is declared here; a backend (shell/gtk today) implements it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.hpp"
+#include "shell/context.hpp"
+#include "url/url.hpp"
+
+namespace velomir::shell {
+
+using Json = nlohmann::json;
+
+namespace acl {
+struct Capability;
+}
+
+namespace detail {
+struct AppCore;
+struct WindowCore;
+}  // namespace detail
+
+class AppHandle;
+
+// ---- services offered by plug-ins ------------------------------------------------
+
+struct Notification {
+  std::string title;
+  std::string body;
+};
+
+class NotificationService {
+ public:
+  virtual ~NotificationService() = default;
+  // Starts showing the notification and returns at once.
+  virtual Result<void> show(const Notification& notification) = 0;
+};
+
+class UrlOpener {
+ public:
+  virtual ~UrlOpener() = default;
+  // Opens the URL with the system's default handler for its scheme.
+  virtual Result<void> open_url(const std::string& url) = 0;
+};
+
+// A plug-in contributes a service and, optionally, a script injected into every page
+// before the page's own scripts.
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string_view name() const = 0;
+  virtual Result<void> initialize(const AppHandle& app) = 0;
+  virtual std::string page_script() const { return {}; }
+};
+
+// Built by the backend (shell/gtk/plugins.cpp on Linux).
+std::unique_ptr<Plugin> notification_plugin();
+std::unique_ptr<Plugin> url_opener_plugin();
+
+// ---- windows ----------------------------------------------------------------------
+
+// A window created together with its single web view; both carry the same label.
+// Copies are cheap references. navigate/eval/print may be called from any thread:
+// they are posted to the UI thread. The state questions are answered on the UI thread.
+class WebviewWindow {
+ public:
+  explicit WebviewWindow(std::shared_ptr<detail::WindowCore> core) : core_(std::move(core)) {}
+
+  const std::string& label() const;
+  Result<void> navigate(const url::Url& target) const;
+  Result<void> eval(std::string script) const;
+  Result<bool> is_focused() const;
+  Result<bool> is_minimized() const;
+  Result<bool> is_visible() const;
+
+ private:
+  std::shared_ptr<detail::WindowCore> core_;
+};
+
+// Decides one top-level navigation: true lets it proceed.
+using NavigationHandler = std::function<bool(const url::Url& target)>;
+
+class WebviewWindowBuilder {
+ public:
+  // builtin_path names a built-in file ("index.html").
+  WebviewWindowBuilder(AppHandle app, std::string label, std::string builtin_path);
+
+  WebviewWindowBuilder& title(std::string title);
+  WebviewWindowBuilder& inner_size(int width, int height);
+  WebviewWindowBuilder& min_inner_size(int width, int height);
+  WebviewWindowBuilder& on_navigation(NavigationHandler handler);
+
+  // Must run on the UI thread (the setup hook does).
+  Result<WebviewWindow> build();
+
+  struct Spec {
+    std::string label;
+    std::string builtin_path;
+    std::string title;
+    int width = 800;
+    int height = 600;
+    std::optional<std::pair<int, int>> min_size;
+    NavigationHandler navigation;
+  };
+
+ private:
+  std::shared_ptr<detail::AppCore> core_;
+  Spec spec_;
+};
+
+// ---- command calls ----------------------------------------------------------------
+
+using Bytes = std::vector<unsigned char>;
+using Payload = std::variant<Json, Bytes>;
+
+// The one-shot answer channel of a call. Answers exactly once; a responder dropped
+// unanswered rejects the call, so a page's promise never hangs.
+class Responder {
+ public:
+  using Sink = std::function<void(bool ok, Json value)>;
+  explicit Responder(Sink sink) : sink_(std::move(sink)) {}
+  Responder(Responder&& other) noexcept : sink_(std::exchange(other.sink_, nullptr)) {}
+  Responder& operator=(Responder&&) noexcept;
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  ~Responder();
+
+  void resolve(Json value);
+  void reject(Json value);
+
+ private:
+  void send(bool ok, Json value);
+  Sink sink_;
+};
+
+// One command call, as delivered to the command handler on the UI thread.
+struct Invoke {
+  std::string command;
+  Payload payload;
+  std::string webview_label;
+  std::optional<WebviewWindow> window;  // set when the calling web view is a web-view window
+  Responder responder;
+};
+
+// Returns true when it took the call; false rejects it with "Command <name> not found".
+using CommandHandler = std::function<bool(const AppHandle& app, Invoke& call)>;
+using SetupHook = std::function<Result<void>(const AppHandle& app)>;
+
+// The shell's fixed text for a calling web view that is not a web-view window.
+inline constexpr std::string_view kNotAWebviewWindowError =
+    "current webview is not a webview window";
+
+// ---- the application ----------------------------------------------------------------
+
+class AppHandle {
+ public:
+  explicit AppHandle(std::shared_ptr<detail::AppCore> core) : core_(std::move(core)) {}
+
+  // Managed records, looked up by type. Registered before the build, so they exist.
+  template <class T>
+  T& state() const {
+    return *static_cast<T*>(state_by_type(std::type_index(typeid(T))));
+  }
+
+  NotificationService& notifications() const;
+  UrlOpener& opener() const;
+  const Context& context() const;
+  Result<void> add_capability(const acl::Capability& capability) const;
+  std::optional<WebviewWindow> get_webview_window(std::string_view label) const;
+  // Runs a task on the worker pool.
+  void spawn(std::function<void()> task) const;
+
+  const std::shared_ptr<detail::AppCore>& core() const { return core_; }
+
+ private:
+  void* state_by_type(std::type_index type) const;
+  std::shared_ptr<detail::AppCore> core_;
+};
+
+class App {
+ public:
+  explicit App(std::shared_ptr<detail::AppCore> core) : core_(std::move(core)) {}
+  AppHandle handle() const { return AppHandle(core_); }
+  // Runs the event loop on this thread and ends the process: status 0 when the last
+  // window closes, 101 when the setup hook fails.
+  [[noreturn]] void run();
+
+ private:
+  std::shared_ptr<detail::AppCore> core_;
+};
+
+class Builder {
+ public:
+  Builder();
+  ~Builder();
+  Builder(Builder&&) noexcept;
+
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  // Managed records are built in place: they may hold locks, which don't move.
+  template <class T, class... Args>
+  Builder& manage(Args&&... args) {
+    return manage_erased(std::type_index(typeid(T)),
+                         std::shared_ptr<void>(std::make_shared<T>(std::forward<Args>(args)...)));
+  }
+  Builder& invoke_handler(CommandHandler handler);
+  Builder& setup(SetupHook hook);
+
+  // Creates the event loop and initialises the plug-ins in registration order.
+  Result<App> build(Context context);
+
+ private:
+  Builder& manage_erased(std::type_index type, std::shared_ptr<void> value);
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace velomir::shell
