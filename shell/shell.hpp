@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -33,6 +34,13 @@ struct WindowCore;
 }  // namespace detail
 
 class AppHandle;
+
+// Built-in pages are served under this scheme and host; a page is local to the
+// permission registry only when its origin is exactly kBuiltinOrigin.
+inline constexpr std::string_view kBuiltinScheme = "velomir";
+inline constexpr std::string_view kBuiltinOrigin = "velomir://localhost";
+// The host name of built-in files where an engine serves them over http(s).
+inline constexpr std::string_view kBuiltinAssetHost = "velomir.localhost";
 
 // ---- services offered by plug-ins ------------------------------------------------
 
@@ -64,6 +72,9 @@ class Plugin {
   virtual Result<void> initialize(const AppHandle& app) = 0;
   virtual std::string page_script() const { return {}; }
 };
+
+// Decodes a PNG into the RGBA form of a default window icon; nullopt when it can't.
+std::optional<Icon> decode_png_icon(std::span<const unsigned char> png);
 
 // Built by the backend (shell/gtk/plugins.cpp on Linux).
 std::unique_ptr<Plugin> notification_plugin();

@@ -1,0 +1,65 @@
+#include "app/commands/command_table.hpp"
+
+#include "app/commands/command_args.hpp"
+#include "app/commands/notifications.hpp"
+#include "app/commands/printing.hpp"
+#include "app/connect.hpp"
+
+namespace velomir::app::commands {
+
+namespace {
+
+void answer(shell::Responder& responder, const Result<void>& result) {
+  if (result) {
+    responder.resolve(nullptr);
+  } else {
+    responder.reject(result.error().message);
+  }
+}
+
+void reject_not_a_window(shell::Responder& responder) {
+  responder.reject(std::string(shell::kNotAWebviewWindowError));
+}
+
+// Runs body(call) as a task on the worker pool; the call moves into the task.
+template <class Body>
+void run_as_task(const shell::AppHandle& app, shell::Invoke& call, Body body) {
+  auto moved = std::make_shared<shell::Invoke>(std::move(call));
+  app.spawn([app, moved, body = std::move(body)] { body(app, *moved); });
+}
+
+void notify_inline(const shell::AppHandle& app, shell::Invoke& call) {
+  if (!call.window) return reject_not_a_window(call.responder);
+  Result<std::string> title = string_argument(call.payload, "notify", "title");
+  if (!title) return call.responder.reject(title.error().message);
+  Result<std::string> body = string_argument(call.payload, "notify", "body");
+  if (!body) return call.responder.reject(body.error().message);
+  answer(call.responder, notify(app, *call.window, *title, *body));
+}
+
+}  // namespace
+
+bool dispatch(const shell::AppHandle& app, shell::Invoke& call) {
+  const std::string& name = call.command;
+  if (name == "connect") {
+    run_as_task(app, call, [](const shell::AppHandle& app, shell::Invoke& call) {
+      answer(call.responder, connect(app));
+    });
+  } else if (name == "enable_notifications") {
+    run_as_task(app, call, [](const shell::AppHandle& app, shell::Invoke& call) {
+      call.responder.resolve(enable_notifications(app));
+    });
+  } else if (name == "notify") {
+    notify_inline(app, call);
+  } else if (name == "print_page") {
+    run_as_task(app, call, [](const shell::AppHandle&, shell::Invoke& call) {
+      if (!call.window) return reject_not_a_window(call.responder);
+      answer(call.responder, print_page(*call.window));
+    });
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace velomir::app::commands

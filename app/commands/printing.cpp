@@ -1,0 +1,9 @@
+#include "app/commands/printing.hpp"
+
+namespace velomir::app::commands {
+
+Result<void> print_page(const shell::WebviewWindow& window) {
+  return window.eval("window.print()");
+}
+
+}  // namespace velomir::app::commands

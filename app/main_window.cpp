@@ -1,0 +1,23 @@
+#include "app/main_window.hpp"
+
+#include "app/connect.hpp"
+#include "app/navigation_guard.hpp"
+
+namespace velomir::app {
+
+Result<void> setup_main_window(const shell::AppHandle& app) {
+  shell::AppHandle guard_handle = app;
+  Result<shell::WebviewWindow> window =
+      shell::WebviewWindowBuilder(app, kMainWindowLabel, "index.html")
+          .title("VeloMir")
+          .inner_size(1180, 820)
+          .min_inner_size(360, 560)
+          .on_navigation([guard_handle](const url::Url& target) {
+            return navigation_guard(guard_handle, target);
+          })
+          .build();
+  if (!window) return window.error();
+  return {};
+}
+
+}  // namespace velomir::app

@@ -1,0 +1,106 @@
+#include "app/navigation_guard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace velomir::app {
+namespace {
+
+using V = NavigationVerdict;
+
+void admit_only(Allowed& allowed, Allowed::Origins origins) {
+  (void)allowed.with_origins([&](Allowed::Origins& list) {
+    list = std::move(origins);
+    return true;
+  });
+}
+
+void poison(Allowed& allowed) {
+  try {
+    (void)allowed.with_origins([](Allowed::Origins&) -> bool { throw std::runtime_error("x"); });
+  } catch (const std::runtime_error&) {
+  }
+}
+
+V judge(const char* address, Allowed& allowed) {
+  Result<url::Url> target = url::parse(address);
+  EXPECT_TRUE(target) << address;
+  return target ? judge_navigation(*target, allowed) : V::kRefuse;
+}
+
+struct Case {
+  const char* address;
+  V verdict;
+};
+
+TEST(NavigationGuard, BeforeAnyConnection) {
+  Allowed allowed;
+  const Case cases[] = {
+      {"velomir://localhost/index.html", V::kAdmit},
+      {"http://velomir.localhost/index.html", V::kAdmit},
+      {"https://velomir.localhost:8443/x", V::kAdmit},
+      {"about:blank", V::kAdmit},
+      {"data:text/html,hi", V::kAdmit},
+      {"blob:https://evil.example/0a1b", V::kAdmit},
+      {"https://app.example/app/", V::kHandOff},
+      {"http://example.org/", V::kHandOff},
+      {"mailto:someone@example.org", V::kHandOff},
+      {"tel:+31201234567", V::kHandOff},
+      {"ftp://example.org/file", V::kRefuse},
+      {"ws://example.org/", V::kRefuse},
+      {"file:///etc/passwd", V::kRefuse},
+      {"javascript:alert(1)", V::kRefuse},
+      {"velomir-ipc://localhost/connect", V::kRefuse},
+  };
+  for (const auto& c : cases) EXPECT_EQ(judge(c.address, allowed), c.verdict) << c.address;
+}
+
+TEST(NavigationGuard, AdmitsExactlyTheListedOrigins) {
+  Allowed allowed;
+  admit_only(allowed, {"https://app.example", "https://login.example:8443"});
+  const Case cases[] = {
+      {"https://app.example/app/", V::kAdmit},
+      {"https://app.example/anything?q=1#f", V::kAdmit},
+      {"https://APP.Example/app/", V::kAdmit},
+      {"https://app.example:443/", V::kAdmit},
+      {"https://login.example:8443/auth", V::kAdmit},
+      {"http://app.example/app/", V::kHandOff},
+      {"https://app.example:8443/", V::kHandOff},
+      {"https://login.example/auth", V::kHandOff},
+      {"https://sub.app.example/", V::kHandOff},
+  };
+  for (const auto& c : cases) EXPECT_EQ(judge(c.address, allowed), c.verdict) << c.address;
+}
+
+TEST(NavigationGuard, ReplacedListDropsThePreviousServer) {
+  Allowed allowed;
+  admit_only(allowed, {"https://old.example"});
+  EXPECT_EQ(judge("https://old.example/app/", allowed), V::kAdmit);
+  admit_only(allowed, {"https://new.example"});
+  EXPECT_EQ(judge("https://old.example/app/", allowed), V::kHandOff);
+  EXPECT_EQ(judge("https://new.example/app/", allowed), V::kAdmit);
+}
+
+TEST(NavigationGuard, OpaqueOriginNeverMatchesNull) {
+  Allowed allowed;
+  admit_only(allowed, {"null"});
+  EXPECT_EQ(judge("data:text/plain,x", allowed), V::kAdmit);  // by scheme only
+  EXPECT_EQ(judge("mailto:a@b.example", allowed), V::kHandOff);
+  EXPECT_EQ(judge("ftp://example.org/", allowed), V::kRefuse);
+  EXPECT_EQ(judge("sms:+31", allowed), V::kRefuse);
+}
+
+TEST(NavigationGuard, PoisonedLockAdmitsNoServerPage) {
+  Allowed allowed;
+  admit_only(allowed, {"https://app.example"});
+  poison(allowed);
+  ASSERT_TRUE(allowed.poisoned());
+  EXPECT_EQ(judge("https://app.example/app/", allowed), V::kHandOff);
+  EXPECT_EQ(judge("velomir://localhost/index.html", allowed), V::kAdmit);
+  EXPECT_EQ(judge("about:blank", allowed), V::kAdmit);
+  EXPECT_EQ(judge("blob:https://app.example/x", allowed), V::kAdmit);
+}
+
+}  // namespace
+}  // namespace velomir::app

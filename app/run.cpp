@@ -1,0 +1,44 @@
+#include "app/run.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/allowed.hpp"
+#include "app/builtin_context.hpp"
+#include "app/commands/command_table.hpp"
+#include "app/main_window.hpp"
+#include "app/server_probe.hpp"
+#include "shell/shell.hpp"
+
+namespace velomir::app {
+
+namespace {
+
+[[noreturn]] void die(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(101);
+}
+
+}  // namespace
+
+void run() {
+  // libcurl's global set-up is not thread-safe: do it before any other thread exists.
+  init_http_client();
+
+  shell::Builder builder;
+  builder.plugin(shell::notification_plugin())
+      .plugin(shell::url_opener_plugin())
+      .manage<Allowed>()
+      .invoke_handler(commands::dispatch)
+      .setup(setup_main_window);
+
+  Result<shell::Context> context = build_context_on_own_thread();
+  if (!context) die(context.error().message);
+
+  Result<shell::App> app = builder.build(std::move(*context));
+  if (!app) die("error while running VeloMir: " + app.error().message);
+  app->run();
+}
+
+}  // namespace velomir::app

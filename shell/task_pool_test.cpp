@@ -1,0 +1,41 @@
+#include "shell/task_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <stdexcept>
+
+namespace velomir::shell {
+namespace {
+
+TEST(TaskPool, RunsEveryTaskBeforeItIsDestroyed) {
+  std::atomic<int> ran{0};
+  {
+    TaskPool pool(2);
+    for (int i = 0; i < 100; ++i) pool.spawn([&] { ++ran; });
+  }
+  EXPECT_EQ(ran.load(), 100);
+}
+
+TEST(TaskPool, TasksRunOffTheCallingThread) {
+  std::thread::id worker;
+  {
+    TaskPool pool(1);
+    pool.spawn([&] { worker = std::this_thread::get_id(); });
+  }
+  EXPECT_NE(worker, std::this_thread::get_id());
+}
+
+TEST(TaskPool, ThrowingTaskDoesNotStopThePool) {
+  std::atomic<int> ran{0};
+  {
+    TaskPool pool(1);
+    pool.spawn([] { throw std::runtime_error("boom"); });
+    pool.spawn([&] { ++ran; });
+  }
+  EXPECT_EQ(ran.load(), 1);
+}
+
+}  // namespace
+}  // namespace velomir::shell
