@@ -1,0 +1,35 @@
+// The probe of a VeloMir server: one GET of its configuration endpoint with libcurl.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace velomir::app {
+
+// The one error text of a failed probe, whatever the cause.
+inline constexpr std::string_view kOfflineError = "offline";
+
+inline constexpr std::chrono::milliseconds kProbeDeadline{10'000};
+inline constexpr std::chrono::milliseconds kProbeConnectTimeout{30'000};
+inline constexpr long kProbeMaxRedirects = 4;
+// Counted after gzip decoding; one byte more fails the probe.
+inline constexpr std::size_t kMaxConfigBodyBytes = 10'485'760;
+
+// libcurl's global set-up. Call once at start-up, before other threads run; the probe
+// also calls it (it does the work only once).
+void init_http_client();
+
+// GETs `probe_url` (http or https only, also after redirects; at most 4 redirects; no
+// proxy, whatever the environment says; "accept-encoding: gzip" with decoding; server
+// certificates verified, against $SSL_CERT_FILE when that is set) and returns the body
+// as UTF-8 text with ill-formed sequences replaced by U+FFFD. A status of 400 or more,
+// a body over kMaxConfigBodyBytes, the deadline and every other failure give the error
+// "offline". Blocks the calling thread for up to `deadline`.
+Result<std::string> probe_server_config(std::string_view probe_url,
+                                        std::chrono::milliseconds deadline = kProbeDeadline);
+
+}  // namespace velomir::app
