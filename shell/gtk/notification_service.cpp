@@ -1,0 +1,128 @@
+#include "shell/gtk/notification_service.hpp"
+
+#include <deque>
+#include <utility>
+
+#include <gio/gio.h>
+
+namespace velomir::shell::gtk {
+
+namespace {
+
+constexpr const char* kBusName = "org.freedesktop.Notifications";
+constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+
+// Long enough for a daemon that the bus has to start first; the reply is ignored anyway,
+// so this only bounds how long an unanswered call keeps its bookkeeping.
+constexpr int kNotifyTimeoutMs = 25000;
+
+// Notifications shown while the bus connection is still being made. A connection that
+// takes forever (an autolaunch that hangs) must not let a busy page grow this without end;
+// the oldest are dropped, which to the page looks like any other failure inside the display.
+constexpr std::size_t kMaxQueued = 64;
+
+// GVariant strings must be valid UTF-8; anything else would be rejected with a critical
+// warning and no message at all.
+std::string valid_utf8(std::string text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  gchar* repaired = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string result = repaired;
+  g_free(repaired);
+  return result;
+}
+
+void on_notify_done(GObject* source, GAsyncResult* result, gpointer /*user_data*/) {
+  // Whatever the daemon answered (an id, an error, nothing before the timeout) changes
+  // nothing for the caller, who was answered long ago.
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  if (reply != nullptr) g_variant_unref(reply);
+}
+
+}  // namespace
+
+struct NotificationService::State {
+  enum class Bus { connecting, connected, failed };
+
+  struct Pending {
+    std::string title;
+    std::string body;
+  };
+
+  std::string app_id;
+  std::string product_name;
+  Bus bus = Bus::connecting;
+  GDBusConnection* connection = nullptr;
+  std::string failure;
+  std::deque<Pending> queue;
+
+  ~State() {
+    if (connection != nullptr) g_object_unref(connection);
+  }
+
+  void send(const std::string& title, const std::string& body) const {
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(app_id.c_str()));
+    GVariant* parameters =
+        g_variant_new("(susssasa{sv}i)", product_name.c_str(), 0u, app_id.c_str(), title.c_str(), body.c_str(),
+                      &actions, &hints, -1);
+    g_dbus_connection_call(connection, kBusName, kObjectPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
+                           G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, on_notify_done, nullptr);
+  }
+
+  // Runs on the constructing thread's main context. The weak reference lets a service
+  // that is destroyed while the connection is still being made simply drop the answer.
+  static void on_bus_ready(GObject* /*source*/, GAsyncResult* result, gpointer user_data) {
+    std::unique_ptr<std::weak_ptr<State>> owner(static_cast<std::weak_ptr<State>*>(user_data));
+    GError* error = nullptr;
+    GDBusConnection* connection = g_bus_get_finish(result, &error);
+    std::shared_ptr<State> state = owner->lock();
+    if (state == nullptr) {
+      if (connection != nullptr) g_object_unref(connection);
+      g_clear_error(&error);
+      return;
+    }
+    if (connection == nullptr) {
+      state->bus = Bus::failed;
+      state->failure = error->message;
+      g_error_free(error);
+      state->queue.clear();
+      return;
+    }
+    state->connection = connection;
+    state->bus = Bus::connected;
+    for (const Pending& pending : state->queue) state->send(pending.title, pending.body);
+    state->queue.clear();
+  }
+};
+
+NotificationService::NotificationService(std::string app_id, std::string product_name)
+    : state_(std::make_shared<State>()) {
+  state_->app_id = valid_utf8(std::move(app_id));
+  state_->product_name = valid_utf8(std::move(product_name));
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, State::on_bus_ready, new std::weak_ptr<State>(state_));
+}
+
+NotificationService::~NotificationService() = default;
+
+Result<void> NotificationService::show(std::string title, std::string body) {
+  title = valid_utf8(std::move(title));
+  body = valid_utf8(std::move(body));
+  switch (state_->bus) {
+    case State::Bus::failed:
+      return fail(state_->failure);
+    case State::Bus::connecting:
+      if (state_->queue.size() == kMaxQueued) state_->queue.pop_front();
+      state_->queue.push_back({std::move(title), std::move(body)});
+      return {};
+    case State::Bus::connected:
+      state_->send(title, body);
+      return {};
+  }
+  return {};
+}
+
+}  // namespace velomir::shell::gtk

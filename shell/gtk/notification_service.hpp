@@ -1,0 +1,40 @@
+// Desktop notifications of the GTK backend: the freedesktop notification interface
+// (org.freedesktop.Notifications.Notify) on the session D-Bus.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/result.hpp"
+
+namespace velomir::shell::gtk {
+
+// Threading: construct, call show() and destroy on the user-interface thread. The bus
+// connection is requested at construction and, like every D-Bus reply, is delivered to
+// that thread's thread-default GLib main context (the global default context on the
+// main thread), so all state lives on that one thread and needs no lock. Nothing here
+// waits on D-Bus: a notification daemon that is missing, slow or hung costs the caller
+// nothing, and notifications shown before the connection is up are queued and sent as
+// soon as it is.
+class NotificationService {
+ public:
+  // `app_id` ("com.fennivox.velomir") names the sender: it is sent as the themed icon name
+  // and as the "desktop-entry" hint. `product_name` ("VeloMir") is sent as app_name.
+  NotificationService(std::string app_id, std::string product_name);
+  ~NotificationService();
+  NotificationService(const NotificationService&) = delete;
+  NotificationService& operator=(const NotificationService&) = delete;
+
+  // Starts displaying a notification with exactly this summary (even an empty one) and
+  // body, and returns at once. Fails only when the display cannot be started at all,
+  // that is when connecting to the session bus has failed; the error then carries the
+  // system's message. What happens afterwards (no daemon on the bus, a daemon that
+  // refuses or never answers) is not reported.
+  Result<void> show(std::string title, std::string body);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace velomir::shell::gtk

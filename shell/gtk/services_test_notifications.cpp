@@ -1,0 +1,238 @@
+// NotificationService against a real dbus-daemon of the test's own and our recording
+// notification server (tests/fixtures/notification_server).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include "shell/gtk/notification_service.hpp"
+#include "shell/gtk/services_test_support.hpp"
+#include "tests/fixtures/notification_server/notification_server_process.hpp"
+#include "tests/fixtures/notification_server/private_session_bus.hpp"
+#include "tests/fixtures/notification_server/temp_dir.hpp"
+
+namespace velomir::shell::gtk {
+namespace {
+
+using test_fixtures::NotificationServerProcess;
+using test_fixtures::NotifyReplies;
+using test_fixtures::PrivateSessionBus;
+using test_fixtures::TempDir;
+using testing::run_main_context_until;
+
+constexpr const char* kAppId = "com.fennivox.velomir";
+constexpr const char* kProductName = "VeloMir";
+
+// One private bus per test process, made before the first GIO call, which fixes the
+// session bus for the rest of the process.
+class PrivateBusEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    auto dir = TempDir::create("velomir-bus");
+    ASSERT_TRUE(dir.ok()) << dir.error().message;
+    dir_ = std::make_unique<TempDir>(std::move(dir.value()));
+    auto bus = PrivateSessionBus::start(dir_->path());
+    ASSERT_TRUE(bus.ok()) << bus.error().message;
+    bus_ = std::move(bus.value());
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), TRUE);
+  }
+
+ private:
+  std::unique_ptr<TempDir> dir_;
+  std::unique_ptr<PrivateSessionBus> bus_;
+};
+
+class NotificationServiceOnPrivateBus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto dir = TempDir::create("velomir-notifications");
+    ASSERT_TRUE(dir.ok()) << dir.error().message;
+    dir_ = std::make_unique<TempDir>(std::move(dir.value()));
+  }
+
+  std::unique_ptr<NotificationServerProcess> start_server(const std::string& log_name, NotifyReplies replies) {
+    auto server = NotificationServerProcess::start(VELOMIR_TEST_NOTIFICATION_SERVER,
+                                                   g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                                   dir_->path() + "/" + log_name, replies);
+    EXPECT_TRUE(server.ok()) << server.error().message;
+    return server.ok() ? std::move(server.value()) : nullptr;
+  }
+
+  static bool wait_for_records(const NotificationServerProcess& server, std::size_t count) {
+    return run_main_context_until([&] { return server.recorded().size() >= count; });
+  }
+
+  static std::vector<std::string> summaries(const NotificationServerProcess& server) {
+    std::vector<std::string> result;
+    for (const auto& record : server.recorded()) result.push_back(record.value("summary", "<missing>"));
+    return result;
+  }
+
+  std::unique_ptr<TempDir> dir_;
+};
+
+struct ShownText {
+  std::string title;
+  std::string body;
+};
+
+TEST_F(NotificationServiceOnPrivateBus, DeliversTitleBodyAndSenderExactly) {
+  const std::vector<ShownText> cases = {
+      {"Nieuw bericht", "Jan: zie je morgen?"},
+      {"", ""},  // an empty title stays empty: the product name is no stand-in
+      {"", "only a body"},
+      {"only a title", ""},
+      {"<b>not</b> markup & co", "line one\nline two\n\ttabbed"},
+      {"Grüße 🚲 ✓", "ελληνικά — 日本語"},
+      {"  spaced  ", " "},
+  };
+  auto server = start_server("notify.log", NotifyReplies::answer);
+  ASSERT_NE(server, nullptr);
+
+  NotificationService service(kAppId, kProductName);
+  // The first half is shown before the bus connection exists and waits in the queue; the
+  // second half goes out over the open connection.
+  const std::size_t queued = cases.size() / 2;
+  for (std::size_t i = 0; i < queued; ++i) ASSERT_TRUE(service.show(cases[i].title, cases[i].body).ok());
+  ASSERT_TRUE(wait_for_records(*server, queued));
+  for (std::size_t i = queued; i < cases.size(); ++i) ASSERT_TRUE(service.show(cases[i].title, cases[i].body).ok());
+  ASSERT_TRUE(wait_for_records(*server, cases.size()));
+
+  const auto records = server->recorded();
+  ASSERT_EQ(records.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("notification " + std::to_string(i) + ": \"" + cases[i].title + "\"");
+    const auto& record = records[i];
+    EXPECT_EQ(record.at("summary"), cases[i].title);
+    EXPECT_EQ(record.at("body"), cases[i].body);
+    EXPECT_EQ(record.at("app_name"), kProductName);
+    EXPECT_EQ(record.at("app_icon"), kAppId);
+    EXPECT_EQ(record.at("replaces_id"), 0);
+    EXPECT_EQ(record.at("actions"), nlohmann::json::array());
+    EXPECT_EQ(record.at("hints"), (nlohmann::json{{"desktop-entry", kAppId}}));
+    EXPECT_EQ(record.at("expire_timeout"), -1);
+  }
+}
+
+TEST_F(NotificationServiceOnPrivateBus, TextThatIsNotUtf8IsRepairedNotDropped) {
+  auto server = start_server("notify.log", NotifyReplies::answer);
+  ASSERT_NE(server, nullptr);
+  NotificationService service(kAppId, kProductName);
+
+  ASSERT_TRUE(service.show("bad \xff byte", std::string("cut \xe2\x82", 6)).ok());
+  ASSERT_TRUE(wait_for_records(*server, 1));
+
+  const auto record = server->recorded().at(0);
+  // U+FFFD in place of each stray byte.
+  EXPECT_EQ(record.at("summary"), "bad \xef\xbf\xbd byte");
+  EXPECT_EQ(record.at("body"), "cut \xef\xbf\xbd\xef\xbf\xbd");
+}
+
+// A daemon that takes the call and never answers must cost the caller nothing: show()
+// returns, the main loop keeps dispatching (a timer fires while both calls are still
+// unanswered), and the second notification goes out without waiting behind the first. A
+// show() or a queue that waited for the reply would sit out the D-Bus timeout and trip the
+// test's safety timeout instead.
+TEST_F(NotificationServiceOnPrivateBus, HungDaemonHoldsUpNothing) {
+  auto server = start_server("hung.log", NotifyReplies::never);
+  ASSERT_NE(server, nullptr);
+  NotificationService service(kAppId, kProductName);
+
+  ASSERT_TRUE(service.show("first", "never answered").ok());
+  ASSERT_TRUE(wait_for_records(*server, 1));
+
+  bool timer_fired = false;
+  g_timeout_add(
+      20,
+      [](gpointer fired) -> gboolean {
+        *static_cast<bool*>(fired) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timer_fired);
+  ASSERT_TRUE(service.show("second", "also never answered").ok());
+  EXPECT_FALSE(timer_fired);  // show() ran no part of the main loop
+  ASSERT_TRUE(run_main_context_until([&] { return timer_fired; }));
+  ASSERT_TRUE(wait_for_records(*server, 2));
+
+  EXPECT_EQ(summaries(*server), (std::vector<std::string>{"first", "second"}));
+}
+
+// With nobody owning org.freedesktop.Notifications the bus refuses the call; that happens
+// inside the display and is not reported, and the service keeps working for a daemon that
+// turns up later.
+TEST_F(NotificationServiceOnPrivateBus, AbsentDaemonIsNotReported) {
+  NotificationService service(kAppId, kProductName);
+  {
+    auto first_daemon = start_server("first.log", NotifyReplies::answer);
+    ASSERT_NE(first_daemon, nullptr);
+    ASSERT_TRUE(service.show("while a daemon runs", "").ok());
+    ASSERT_TRUE(wait_for_records(*first_daemon, 1));
+  }  // the daemon ends here
+
+  // Wait until the bus has noticed, so the next call finds the name without an owner.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  const auto name_has_owner = [bus] {
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "NameHasOwner",
+                                                  g_variant_new("(s)", "org.freedesktop.Notifications"),
+                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    gboolean owned = TRUE;
+    if (reply != nullptr) {
+      g_variant_get(reply, "(b)", &owned);
+      g_variant_unref(reply);
+    }
+    return owned != FALSE;
+  };
+  ASSERT_TRUE(run_main_context_until([&] { return !name_has_owner(); }));
+
+  EXPECT_TRUE(service.show("with no daemon", "lost").ok());
+  // One more round trip on the same connection: the bus handles messages in order, so by
+  // its answer the notification above has been refused for good.
+  EXPECT_FALSE(name_has_owner());
+  g_object_unref(bus);
+
+  auto second_daemon = start_server("second.log", NotifyReplies::answer);
+  ASSERT_NE(second_daemon, nullptr);
+  ASSERT_TRUE(service.show("daemon is back", "").ok());
+  ASSERT_TRUE(wait_for_records(*second_daemon, 1));
+  EXPECT_EQ(summaries(*second_daemon), (std::vector<std::string>{"daemon is back"}));
+}
+
+// A service destroyed while its bus connection is still being made leaves nothing behind:
+// its queued notification is dropped, and the late connection answer harms nobody.
+TEST_F(NotificationServiceOnPrivateBus, DestroyedBeforeConnectingSendsNothing) {
+  auto server = start_server("notify.log", NotifyReplies::answer);
+  ASSERT_NE(server, nullptr);
+  {
+    NotificationService doomed(kAppId, kProductName);
+    ASSERT_TRUE(doomed.show("from a destroyed service", "").ok());
+  }
+  NotificationService service(kAppId, kProductName);
+  ASSERT_TRUE(service.show("from the live service", "").ok());
+  ASSERT_TRUE(wait_for_records(*server, 1));
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  // A reply from the server proves that anything sent before it has been recorded.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  GVariant* info = g_dbus_connection_call_sync(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                               "org.freedesktop.Notifications", "GetServerInformation", nullptr,
+                                               G_VARIANT_TYPE("(ssss)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  ASSERT_NE(info, nullptr);
+  g_variant_unref(info);
+  g_object_unref(bus);
+
+  EXPECT_EQ(summaries(*server), (std::vector<std::string>{"from the live service"}));
+}
+
+}  // namespace
+}  // namespace velomir::shell::gtk
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new velomir::shell::gtk::PrivateBusEnvironment);
+  return RUN_ALL_TESTS();
+}
