@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace velomir::shell::acl {
 namespace {
 
@@ -10,6 +12,11 @@ struct GlobCase {
   const char* text;
   bool matches;
 };
+
+void PrintTo(const GlobCase& c, std::ostream* out) {
+  *out << "\"" << c.pattern << "\" " << (c.matches ? "matches" : "rejects") << " \"" << c.text
+       << "\"";
+}
 
 class GlobTest : public testing::TestWithParam<GlobCase> {};
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +49,19 @@ struct CallCase {
   bool before_server;  // allowed with the built-in grants only
   bool after_server;   // allowed once the server capability is added
 };
+
+void PrintTo(const CallCase& c, std::ostream* out) {
+  *out << c.what << ": " << c.key << " from " << c.origin << " in " << c.window << "/"
+       << c.webview;
+}
+
+std::string case_name(const testing::TestParamInfo<CallCase>& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p != '\0'; ++p) {
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  }
+  return name;
+}
 
 class RegistryCallTest : public testing::TestWithParam<CallCase> {};
 
@@ -136,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "velomir://localhost/", false, false},
         CallCase{"built-in origin in capitals", "connect", "main", "main",
                  "VELOMIR://LOCALHOST", false, false},
-        CallCase{"garbage origin", "notify", "main", "main", "http://[", false, false}));
+        CallCase{"garbage origin", "notify", "main", "main", "http://[", false, false}),
+    case_name);
 
 TEST(Registry, ServerCapabilityAddsALocalAndARemoteGrantPerCommand) {
   auto registry = make_registry();

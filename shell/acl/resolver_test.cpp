@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct ReferenceCase {
   const char* reference;
   std::vector<std::string> allowed_keys;
 };
+
+void PrintTo(const ReferenceCase& c, std::ostream* out) { *out << c.reference; }
 
 class ReferenceTest : public testing::TestWithParam<ReferenceCase> {};
 
