@@ -44,6 +44,11 @@ class UrlPattern {
                                    std::optional<std::string_view> base_url = std::nullopt,
                                    UrlPatternOptions options = {});
   static Result<UrlPattern> create(const UrlPatternInit& init, UrlPatternOptions options = {});
+  // Either form, as the Standard's "create" takes it; a base URL with a dictionary is an
+  // error. (Not an overload of create: create("literal") would become ambiguous.)
+  static Result<UrlPattern> create_from_input(const UrlPatternInput& input,
+                                              std::optional<std::string_view> base_url,
+                                              UrlPatternOptions options = {});
 
   // test/exec: an error only where the Standard throws (a base URL given with a dictionary).
   Result<bool> test(const UrlPatternInput& input,

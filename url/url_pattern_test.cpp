@@ -1,0 +1,450 @@
+// URL Pattern against web-platform-tests' urlpatterntestdata.json, one test per entry,
+// checked the way the suite's own harness (urlpatterntests.js) checks it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "url/url.hpp"
+#include "url/url_pattern.hpp"
+
+namespace velomir::url {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kComponents[] = {"protocol", "username", "password", "hostname",
+                                       "port",     "pathname", "search",   "hash"};
+
+// Entries that cannot pass for a reason outside this library, with that reason. A listed
+// entry that fails is reported as skipped with its reason; one that passes fails, so the
+// table never outlives its cause.
+const std::map<std::size_t, std::string>& known_failures() {
+  static const std::map<std::size_t, std::string> kKnownFailures = {};
+  return kKnownFailures;
+}
+
+std::string wpt_dir() {
+  const char* env = std::getenv("VELOMIR_WPT_DIR");
+  if (env != nullptr && *env != '\0') return env;
+  return VELOMIR_WPT_DEFAULT_DIR;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The JSON escape "\uXXXX" at text[i], or -1.
+long escaped_unit(const std::string& text, std::size_t i) {
+  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+  long value = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    const int digit = hex_digit(text[k]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// The data holds lone surrogates ("\ud83d \udeb2"), which nlohmann::json rejects. A
+// browser's USVString conversion reads each as U+FFFD, so the loader does the same.
+std::string replace_lone_surrogates(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '\\') {
+      out += text[i++];
+      continue;
+    }
+    const long unit = escaped_unit(text, i);
+    if (unit < 0) {  // another escape: copy it whole so "\\u" is not misread
+      out += text.substr(i, 2);
+      i += 2;
+      continue;
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const long trail = escaped_unit(text, i + 6);
+      if (trail >= 0xDC00 && trail <= 0xDFFF) {
+        out += text.substr(i, 12);
+        i += 12;
+        continue;
+      }
+    }
+    out += (unit >= 0xD800 && unit <= 0xDFFF) ? std::string("\\uFFFD") : text.substr(i, 6);
+    i += 6;
+  }
+  return out;
+}
+
+struct WptCase {
+  std::size_t index = 0;
+  json entry;
+  std::string load_error;  // set on the single placeholder case when loading failed
+};
+
+void PrintTo(const WptCase& c, std::ostream* os) { *os << "#" << c.index << " " << c.entry.dump(); }
+
+std::vector<WptCase> load_cases() {
+  const std::string path = wpt_dir() + "/urlpatterntestdata.json";
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << file.rdbuf();
+  json data = json::parse(replace_lone_surrogates(buffer.str()), nullptr, false);
+  if (!file || !data.is_array()) return {WptCase{0, json(), "cannot load " + path}};
+  std::vector<WptCase> cases;
+  for (std::size_t i = 0; i < data.size(); ++i) cases.push_back(WptCase{i, data[i], ""});
+  return cases;
+}
+
+std::string case_name(const testing::TestParamInfo<WptCase>& info) {
+  if (!info.param.load_error.empty()) return "data_not_loaded";
+  std::string summary = info.param.entry["pattern"].dump();
+  if (info.param.entry.contains("inputs")) summary += "_" + info.param.entry["inputs"].dump();
+  std::string name = "i" + std::to_string(info.param.index) + "_";
+  bool separator = true;
+  for (const char c : summary) {
+    const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (word) {
+      name += c;
+      separator = false;
+    } else if (!separator) {
+      name += '_';
+      separator = true;
+    }
+    if (name.size() >= 72) break;
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+UrlPatternInit to_init(const json& object) {
+  UrlPatternInit init;
+  const auto read = [&](const char* key, std::optional<std::string>& field) {
+    if (object.contains(key) && object[key].is_string()) field = object[key].get<std::string>();
+  };
+  read("protocol", init.protocol);
+  read("username", init.username);
+  read("password", init.password);
+  read("hostname", init.hostname);
+  read("port", init.port);
+  read("pathname", init.pathname);
+  read("search", init.search);
+  read("hash", init.hash);
+  read("baseURL", init.base_url);
+  return init;
+}
+
+UrlPatternInput to_input(const json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  return to_init(value);
+}
+
+// `new URLPattern(...args)` after WebIDL overload resolution. Arguments that no overload
+// takes (a string where the options dictionary goes) throw before URLPattern runs.
+struct ConstructorCall {
+  bool binds = true;
+  UrlPatternInput input = UrlPatternInit{};
+  std::optional<std::string> base_url;
+  UrlPatternOptions options;
+};
+
+UrlPatternOptions to_options(const json& object) {
+  UrlPatternOptions options;
+  if (object.contains("ignoreCase") && object["ignoreCase"].is_boolean()) {
+    options.ignore_case = object["ignoreCase"].get<bool>();
+  }
+  return options;
+}
+
+ConstructorCall bind_constructor(const json& args) {
+  ConstructorCall call;
+  if (args.empty()) return call;
+  call.input = to_input(args[0]);
+  if (args.size() == 2) {
+    if (args[1].is_string()) {
+      call.base_url = args[1].get<std::string>();
+    } else {
+      call.options = to_options(args[1]);
+    }
+  } else if (args.size() >= 3) {
+    // (input, baseURL, options): the base URL is converted to a string, the options not.
+    call.base_url = args[1].is_string() ? args[1].get<std::string>() : "[object Object]";
+    if (!args[2].is_object()) {
+      call.binds = false;
+    } else {
+      call.options = to_options(args[2]);
+    }
+  }
+  return call;
+}
+
+struct MatchCall {
+  UrlPatternInput input = UrlPatternInit{};
+  std::optional<std::string> base_url;
+};
+
+MatchCall bind_match(const json& args) {
+  MatchCall call;
+  if (!args.empty()) call.input = to_input(args[0]);
+  if (args.size() >= 2 && args[1].is_string()) call.base_url = args[1].get<std::string>();
+  return call;
+}
+
+const std::string& component_of(const UrlPattern& pattern, const std::string& name) {
+  if (name == "protocol") return pattern.protocol();
+  if (name == "username") return pattern.username();
+  if (name == "password") return pattern.password();
+  if (name == "hostname") return pattern.hostname();
+  if (name == "port") return pattern.port();
+  if (name == "pathname") return pattern.pathname();
+  if (name == "search") return pattern.search();
+  return pattern.hash();
+}
+
+const UrlPatternComponentResult& component_of(const UrlPatternResult& result,
+                                              const std::string& name) {
+  if (name == "protocol") return result.protocol;
+  if (name == "username") return result.username;
+  if (name == "password") return result.password;
+  if (name == "hostname") return result.hostname;
+  if (name == "port") return result.port;
+  if (name == "pathname") return result.pathname;
+  if (name == "search") return result.search;
+  return result.hash;
+}
+
+const std::optional<std::string>& component_of(const UrlPatternInit& init,
+                                               const std::string& name) {
+  if (name == "protocol") return init.protocol;
+  if (name == "username") return init.username;
+  if (name == "password") return init.password;
+  if (name == "hostname") return init.hostname;
+  if (name == "port") return init.port;
+  if (name == "pathname") return init.pathname;
+  if (name == "search") return init.search;
+  return init.hash;
+}
+
+bool is_exactly_empty(const json& entry, const std::string& component) {
+  if (!entry.contains("exactly_empty_components")) return false;
+  for (const json& name : entry["exactly_empty_components"]) {
+    if (name == component) return true;
+  }
+  return false;
+}
+
+bool truthy_string(const json& object, const std::string& key) {
+  return object.is_object() && object.contains(key) && object[key].is_string() &&
+         !object[key].get<std::string>().empty();
+}
+
+// The harness's rule for a pattern string the entry does not spell out.
+std::string expected_pattern_component(const json& entry, const std::string& component) {
+  if (entry.contains("expected_obj") && entry["expected_obj"].is_object() &&
+      entry["expected_obj"].contains(component)) {
+    return entry["expected_obj"][component].get<std::string>();
+  }
+  const json& args = entry["pattern"];
+  const json first = args.empty() ? json() : args[0];
+  std::optional<Url> base;
+  if (truthy_string(first, "baseURL")) {
+    auto parsed = parse(first["baseURL"].get<std::string>());
+    if (parsed) base = parsed.value();
+  } else if (args.size() > 1 && args[1].is_string()) {
+    auto parsed = parse(args[1].get<std::string>());
+    if (parsed) base = parsed.value();
+  }
+  static const std::map<std::string, std::vector<std::string>> kEarlierComponents = {
+      {"protocol", {}},
+      {"hostname", {"protocol"}},
+      {"port", {"protocol", "hostname"}},
+      {"username", {}},
+      {"password", {}},
+      {"pathname", {"protocol", "hostname", "port"}},
+      {"search", {"protocol", "hostname", "port", "pathname"}},
+      {"hash", {"protocol", "hostname", "port", "pathname", "search"}},
+  };
+  if (is_exactly_empty(entry, component)) return "";
+  if (truthy_string(first, component)) return first[component].get<std::string>();
+  if (first.is_object()) {
+    for (const std::string& earlier : kEarlierComponents.at(component)) {
+      if (first.contains(earlier)) return "*";
+    }
+  }
+  if (base && component != "username" && component != "password") {
+    if (component == "protocol") return base->scheme;
+    if (component == "hostname") return base->hostname();
+    if (component == "port") return base->port_string();
+    if (component == "pathname") return base->pathname();
+    const std::string value = component == "search" ? base->search() : base->hash();
+    return value.empty() ? value : value.substr(1);
+  }
+  return "*";
+}
+
+std::string show(const std::optional<std::string>& value) {
+  return value ? "\"" + *value + "\"" : "undefined";
+}
+
+using Groups = std::map<std::string, std::optional<std::string>>;
+
+std::string show(const Groups& groups) {
+  std::string out = "{";
+  for (const auto& [name, value] : groups) {
+    if (out.size() > 1) out += ", ";
+    out += name + ": " + show(value);
+  }
+  return out + "}";
+}
+
+void check_exec_result(const json& entry, const json& expected_match,
+                       const UrlPatternResult& result, std::vector<std::string>& problems) {
+  const json expected_inputs = expected_match.contains("inputs")
+                                   ? expected_match["inputs"]
+                                   : entry.value("inputs", json::array());
+  if (result.inputs.size() != expected_inputs.size()) {
+    problems.push_back("exec() result has " + std::to_string(result.inputs.size()) +
+                       " inputs, expected " + std::to_string(expected_inputs.size()));
+  } else {
+    for (std::size_t i = 0; i < result.inputs.size(); ++i) {
+      const json& expected = expected_inputs[i];
+      if (const auto* text = std::get_if<std::string>(&result.inputs[i])) {
+        if (!expected.is_string() || expected.get<std::string>() != *text) {
+          problems.push_back("exec() inputs[" + std::to_string(i) + "] is \"" + *text +
+                             "\", expected " + expected.dump());
+        }
+        continue;
+      }
+      const UrlPatternInit& init = std::get<UrlPatternInit>(result.inputs[i]);
+      const UrlPatternInit wanted = expected.is_object() ? to_init(expected) : UrlPatternInit{};
+      for (const std::string component : kComponents) {
+        if (component_of(init, component) != component_of(wanted, component)) {
+          problems.push_back("exec() inputs[" + std::to_string(i) + "]." + component + " is " +
+                             show(component_of(init, component)) + ", expected " +
+                             show(component_of(wanted, component)));
+        }
+      }
+    }
+  }
+  for (const std::string component : kComponents) {
+    std::string expected_input;
+    Groups expected_groups;
+    if (expected_match.contains(component) && expected_match[component].is_object()) {
+      const json& expected = expected_match[component];
+      expected_input = expected.value("input", "");
+      const json groups = expected.value("groups", json::object());
+      for (const auto& [name, value] : groups.items()) {
+        expected_groups[name] =
+            value.is_null() ? std::nullopt : std::optional<std::string>(value.get<std::string>());
+      }
+    } else if (!is_exactly_empty(entry, component)) {
+      expected_groups["0"] = "";  // a default "*" pattern captures the empty input
+    }
+    const UrlPatternComponentResult& actual = component_of(result, component);
+    const Groups actual_groups(actual.groups.begin(), actual.groups.end());
+    if (actual.input != expected_input) {
+      problems.push_back("exec()." + component + ".input is \"" + actual.input +
+                         "\", expected \"" + expected_input + "\"");
+    }
+    if (actual_groups != expected_groups) {
+      problems.push_back("exec()." + component + ".groups is " + show(actual_groups) +
+                         ", expected " + show(expected_groups));
+    }
+  }
+}
+
+// Every way the implementation departs from the entry; empty when it passes.
+std::vector<std::string> check_entry(const json& entry) {
+  std::vector<std::string> problems;
+  const bool expect_error = entry.contains("expected_obj") && entry["expected_obj"] == "error";
+  const ConstructorCall construct = bind_constructor(entry["pattern"]);
+  if (!construct.binds) {
+    // The JavaScript binding throws a TypeError before URLPattern runs.
+    if (!expect_error) problems.push_back("constructor arguments bind to no overload");
+    return problems;
+  }
+  auto created = UrlPattern::create_from_input(construct.input, construct.base_url,
+                                                construct.options);
+  if (expect_error) {
+    if (created.ok()) {
+      problems.push_back("construction succeeded; expected an error");
+    } else if (created.error().message.rfind("Invalid URL pattern: ", 0) != 0) {
+      problems.push_back("error message lacks its prefix: " + created.error().message);
+    }
+    return problems;
+  }
+  if (!created.ok()) {
+    problems.push_back("construction failed: " + created.error().message);
+    return problems;
+  }
+  const UrlPattern& pattern = created.value();
+  for (const std::string component : kComponents) {
+    const std::string expected = expected_pattern_component(entry, component);
+    const std::string& actual = component_of(pattern, component);
+    if (actual != expected) {
+      problems.push_back("pattern." + component + " is \"" + actual + "\", expected \"" +
+                         expected + "\"");
+    }
+  }
+  const MatchCall call = bind_match(entry.value("inputs", json::array()));
+  const auto tested = pattern.test(call.input, call.base_url);
+  const auto executed = pattern.exec(call.input, call.base_url);
+  const json expected_match = entry.value("expected_match", json());
+  if (expected_match == "error") {
+    if (tested.ok()) problems.push_back("test() succeeded; expected an error");
+    if (executed.ok()) problems.push_back("exec() succeeded; expected an error");
+    return problems;
+  }
+  if (!tested.ok() || !executed.ok()) {
+    problems.push_back("test()/exec() failed: " +
+                       (tested.ok() ? executed.error().message : tested.error().message));
+    return problems;
+  }
+  const bool expect_match = expected_match.is_object();
+  if (tested.value() != expect_match) {
+    problems.push_back(std::string("test() returned ") + (tested.value() ? "true" : "false"));
+  }
+  if (!expect_match) {
+    if (executed.value()) problems.push_back("exec() matched; expected null");
+    return problems;
+  }
+  if (!executed.value()) {
+    problems.push_back("exec() returned null");
+    return problems;
+  }
+  check_exec_result(entry, expected_match, *executed.value(), problems);
+  return problems;
+}
+
+class UrlPatternWpt : public testing::TestWithParam<WptCase> {};
+
+TEST_P(UrlPatternWpt, MatchesExpectations) {
+  const WptCase& wpt = GetParam();
+  ASSERT_TRUE(wpt.load_error.empty()) << wpt.load_error;
+  const std::vector<std::string> problems = check_entry(wpt.entry);
+  std::string report;
+  for (const std::string& problem : problems) report += "\n  " + problem;
+  const auto known = known_failures().find(wpt.index);
+  if (known != known_failures().end()) {
+    ASSERT_FALSE(problems.empty())
+        << "entry " << wpt.index << " passes now; remove it from the known failures";
+    GTEST_SKIP() << "known failure (" << known->second << "):" << report;
+  }
+  EXPECT_TRUE(problems.empty()) << "entry " << wpt.index << ": " << wpt.entry.dump() << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, UrlPatternWpt, testing::ValuesIn(load_cases()), case_name);
+
+}  // namespace
+}  // namespace velomir::url
