@@ -85,7 +85,9 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
 
   // Percent-decoded bytes are read as UTF-8 with U+FFFD for ill-formed sequences, which
   // the domain conversion then rejects.
-  const std::string domain = detail::to_valid_utf8(percent_decode(input));
+  const std::string domain = input.find('%') == std::string_view::npos
+                                 ? std::string(input)  // the parser's input is valid UTF-8
+                                 : detail::to_valid_utf8(percent_decode(input));
   auto ascii_domain = domain_to_ascii(domain, false);
   if (!ascii_domain) return ascii_domain.error();
   if (detail::ends_in_a_number(*ascii_domain)) {

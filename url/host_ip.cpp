@@ -59,12 +59,11 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 bool ends_in_a_number(std::string_view domain) {
-  std::vector<std::string_view> parts = split_on_dots(domain);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
-  }
-  const std::string_view last = parts.back();
+  std::string_view last = domain;
+  if (!last.empty() && last.back() == '.') last.remove_suffix(1);
+  if (last.empty()) return false;
+  const std::size_t dot = last.rfind('.');
+  if (dot != std::string_view::npos) last.remove_prefix(dot + 1);
   if (!last.empty()) {
     bool all_digits = true;
     for (const char c : last) all_digits = all_digits && is_digit(c);

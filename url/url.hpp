@@ -83,10 +83,17 @@ Result<Url> parse(std::string_view input, const Url* base = nullptr);
 Result<Url> parse(std::string_view input, std::string_view base);
 
 // The basic URL parser with a state override, run on an existing record (as the URL
-// setters and URL Pattern canonicalization need).
+// setters and URL Pattern canonicalization need). As in the Standard, the input is not
+// trimmed (tabs and newlines are still removed), some overrides stop early without an error
+// (a scheme change between special and non-special leaves the record alone), and on an
+// error the record may already be partly changed (the host is set before a bad port is
+// seen). kQuery, kFragment and kOpaquePath first make a null query, a null fragment or a
+// list path ready. kNone parses input as an absolute URL into url.
 Result<void> basic_parse(std::string_view input, Url& url, StateOverride state_override);
 
-// Setters that the URL Pattern canonicalization uses.
+// Setters that the URL Pattern canonicalization uses: "set the username/password" percent-
+// encodes value with the userinfo set, without the URL API's check that the URL can have
+// credentials.
 void set_username(Url& url, std::string_view value);
 void set_password(Url& url, std::string_view value);
 
@@ -94,8 +101,11 @@ bool is_special_scheme(std::string_view scheme);
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 
 // Host parsing (domain to ASCII with UTS #46 through ICU, IPv4, IPv6, opaque host).
-// Returns the serialized host.
+// Returns the serialized host. is_opaque is true for the hosts of non-special URLs.
 Result<std::string> parse_host(std::string_view input, bool is_opaque);
+// The domain parser: UTS #46 ToASCII with CheckBidi, CheckJoiners and nontransitional
+// processing; be_strict adds CheckHyphens, STD3 rules and DNS length limits. Without
+// be_strict an ASCII domain is only lowercased (then checked for forbidden code points).
 Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict);
 
 }  // namespace velomir::url

@@ -119,8 +119,12 @@ void append_encoded_byte(std::string& out, int c, PercentEncodeSet set) {
 // Repairs ill-formed UTF-8 first (as the browser's decoder would have, before any of the
 // URL's own rules apply), then trims C0 controls and spaces and drops tabs and newlines.
 std::string prepare_input(std::string_view raw, bool trim) {
-  const std::string valid = detail::to_valid_utf8(raw);
-  std::string_view text = valid;
+  std::string repaired;
+  std::string_view text = raw;
+  if (!detail::is_valid_utf8(raw)) {
+    repaired = detail::to_valid_utf8(raw);
+    text = repaired;
+  }
   if (trim) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
@@ -143,6 +147,7 @@ class BasicParser {
         url_(url),
         override_(state_override),
         has_override_(state_override != StateOverride::kNone),
+        special_(is_special_scheme(url.scheme)),
         state_(initial_state(state_override)) {}
 
   Result<void> run();
@@ -177,7 +182,12 @@ class BasicParser {
     return Outcome::kFailure;
   }
 
-  bool special() const { return is_special_scheme(url_.scheme); }
+  // Every scheme change goes through here, so that special_ stays in step with the scheme.
+  void set_scheme(std::string_view scheme) {
+    url_.scheme = scheme;
+    special_ = is_special_scheme(scheme);
+  }
+  bool special() const { return special_; }
   bool remaining_starts_with(char c) const {
     const auto next = static_cast<std::size_t>(pointer_ + 1);
     return next < input_.size() && input_[next] == c;
@@ -206,6 +216,7 @@ class BasicParser {
   Url& url_;
   StateOverride override_;
   bool has_override_;
+  bool special_;  // whether url_.scheme is special; checked for nearly every code point
   State state_;
   std::ptrdiff_t pointer_ = 0;
   std::string buffer_;
@@ -315,7 +326,7 @@ BasicParser::Outcome BasicParser::scheme(int c) {
       if ((includes_credentials(url_) || url_.port) && buffer_ == "file") return Outcome::kReturn;
       if (url_.scheme == "file" && url_.host && url_.host->empty()) return Outcome::kReturn;
     }
-    url_.scheme = buffer_;
+    set_scheme(buffer_);
     if (has_override_) {
       if (url_.port && url_.port == default_port(url_.scheme)) url_.port.reset();
       return Outcome::kReturn;
@@ -354,7 +365,7 @@ BasicParser::Outcome BasicParser::no_scheme(int c) {
     return failure("relative URL against a base URL that cannot have a relative path");
   }
   if (base_->has_opaque_path) {
-    url_.scheme = base_->scheme;
+    set_scheme(base_->scheme);
     copy_path_from_base();
     url_.query = base_->query;
     url_.fragment.emplace();
@@ -370,7 +381,7 @@ BasicParser::Outcome BasicParser::no_scheme(int c) {
 }
 
 BasicParser::Outcome BasicParser::relative(int c) {
-  url_.scheme = base_->scheme;
+  set_scheme(base_->scheme);
   if (c == '/' || (c == '\\' && special())) {
     state_ = State::kRelativeSlash;
     return Outcome::kContinue;
@@ -496,7 +507,7 @@ BasicParser::Outcome BasicParser::port(int c) {
 }
 
 BasicParser::Outcome BasicParser::file(int c) {
-  url_.scheme = "file";
+  set_scheme("file");
   url_.host.emplace();
   if (c == '/' || c == '\\') {
     state_ = State::kFileSlash;
