@@ -1,0 +1,71 @@
+// The real velomir binary on a virtual display: its one window, the start page's
+// failure state and retry, closing, and start-up without a display.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include "tests/e2e/harness.hpp"
+
+namespace velomir::e2e {
+namespace {
+
+// A server whose configuration endpoint fails, so the start page ends up unreachable.
+void serve_failing_config(TestServer& server) {
+  server.http().Get("/api/config", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 500;
+  });
+  server.start();
+}
+
+TEST(Window, OneWindowOnTheStartPageUntilClosed) {
+  Desktop desktop;
+  TestServer server;
+  serve_failing_config(server);
+  // Arguments of any kind change nothing.
+  auto app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}},
+                                    {"--help", "http://example.org/", "-x"});
+
+  std::optional<std::string> window = desktop.find_window("VeloMir", 20s);
+  ASSERT_TRUE(window) << app->stderr_text();
+  EXPECT_EQ(desktop.windows("VeloMir").size(), 1u);
+  EXPECT_EQ(desktop.window_size(*window), std::make_pair(1180, 820));
+  std::string hints = desktop.window_property(*window, "WM_NORMAL_HINTS");
+  EXPECT_NE(hints.find("program specified minimum size: 360 by 560"), std::string::npos) << hints;
+  EXPECT_EQ(hints.find("maximum size"), std::string::npos) << hints;
+
+  // The start page asks to connect as soon as it loads...
+  ASSERT_TRUE(eventually([&] { return server.count("/api/config") >= 1; }, 20s));
+  // ...fails, and leaves keyboard focus on its retry button: Enter tries again.
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(eventually([&] {
+    desktop.xdotool({"windowfocus", "--sync", *window});
+    desktop.xdotool({"key", "--clearmodifiers", "Return"});
+    return server.count("/api/config") >= 2;
+  }, 20s, 1s));
+
+  desktop.close_window(*window);
+  EXPECT_EQ(app->wait(10s), std::optional<int>(0)) << app->stderr_text();
+}
+
+TEST(Window, EachLaunchIsAnIndependentProcess) {
+  Desktop desktop;
+  TestServer server;
+  serve_failing_config(server);
+  auto first = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
+  auto second = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
+  ASSERT_TRUE(eventually([&] { return desktop.windows("VeloMir").size() == 2; }, 30s));
+  auto windows = desktop.windows("VeloMir");
+  desktop.close_window(windows[0]);
+  ASSERT_TRUE(eventually([&] { return !first->running() || !second->running(); }, 10s));
+  EXPECT_TRUE(first->running() != second->running());  // the other one stays
+}
+
+TEST(Window, NoDisplayIsAFatalStartUpFailure) {
+  Desktop desktop;
+  auto app = desktop.launch_velomir({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(app->wait(20s), std::optional<int>(101));
+  EXPECT_EQ(app->stderr_text().rfind("error while running VeloMir: ", 0), 0u) << app->stderr_text();
+}
+
+}  // namespace
+}  // namespace velomir::e2e
