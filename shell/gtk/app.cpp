@@ -5,6 +5,7 @@
 
 #include "shell/acl/registry.hpp"
 #include "shell/gtk/app_core.hpp"
+#include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/gtk/window_core.hpp"
 
@@ -80,6 +81,7 @@ Result<App> Builder::build(Context context) {
   core->self = core;
 
   // Hand GTK no arguments: the command line means nothing to the app.
+  gtk::choose_renderer();
   if (!gtk_init_check()) return fail("failed to initialize GTK: cannot open display");
 
   g_set_prgname(core->context.config.main_binary_name.c_str());

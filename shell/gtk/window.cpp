@@ -3,6 +3,7 @@
 
 #include "shell/bridge_script.hpp"
 #include "shell/gtk/app_core.hpp"
+#include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/gtk/window_core.hpp"
 
@@ -164,6 +165,9 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (!gtk::has_gpu_render_node()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   WebKitUserContentManager* content = make_content_manager(app);
   GObject* created = static_cast<GObject*>(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context, "network-session",
