@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace velomir::url;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::size_t newline = bytes.find('\n');
-  const std::string_view base_text = newline == std::string_view::npos ? bytes : bytes.substr(0, newline);
+  const std::string_view base_text =
+      newline == std::string_view::npos ? bytes : bytes.substr(0, newline);
   const std::string_view input =
       newline == std::string_view::npos ? std::string_view{} : bytes.substr(newline + 1);
 
@@ -31,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // reach, so only memory safety and error texts are checked here.
   if (!base) return 0;
   for (const StateOverride state_override :
-       {StateOverride::kSchemeStart, StateOverride::kHost, StateOverride::kHostname,
-        StateOverride::kPort, StateOverride::kPathStart, StateOverride::kQuery,
-        StateOverride::kFragment}) {
+       {StateOverride::kNone, StateOverride::kSchemeStart, StateOverride::kScheme,
+        StateOverride::kHost, StateOverride::kHostname, StateOverride::kPort,
+        StateOverride::kPathStart, StateOverride::kPath, StateOverride::kOpaquePath,
+        StateOverride::kQuery, StateOverride::kFragment}) {
     Url target = *base;
     const auto result = basic_parse(input, target, state_override);
     if (!result.ok()) fuzz::check_error(result.error());
