@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,11 +12,17 @@
 
 #include "url/url.hpp"
 #include "url/url_pattern.hpp"
+#include "url/url_pattern_wpt_data.hpp"
 
 namespace velomir::url {
 namespace {
 
 using nlohmann::json;
+using wpt::bind_constructor;
+using wpt::bind_match;
+using wpt::ConstructorCall;
+using wpt::MatchCall;
+using wpt::to_init;
 
 constexpr const char* kComponents[] = {"protocol", "username", "password", "hostname",
                                        "port",     "pathname", "search",   "hash"};
@@ -37,56 +41,6 @@ std::string wpt_dir() {
   return VELOMIR_WPT_DEFAULT_DIR;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The JSON escape "\uXXXX" at text[i], or -1.
-long escaped_unit(const std::string& text, std::size_t i) {
-  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
-  long value = 0;
-  for (std::size_t k = i + 2; k < i + 6; ++k) {
-    const int digit = hex_digit(text[k]);
-    if (digit < 0) return -1;
-    value = value * 16 + digit;
-  }
-  return value;
-}
-
-// The data holds lone surrogates ("\ud83d \udeb2"), which nlohmann::json rejects. A
-// browser's USVString conversion reads each as U+FFFD, so the loader does the same.
-std::string replace_lone_surrogates(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '\\') {
-      out += text[i++];
-      continue;
-    }
-    const long unit = escaped_unit(text, i);
-    if (unit < 0) {  // another escape: copy it whole so "\\u" is not misread
-      out += text.substr(i, 2);
-      i += 2;
-      continue;
-    }
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      const long trail = escaped_unit(text, i + 6);
-      if (trail >= 0xDC00 && trail <= 0xDFFF) {
-        out += text.substr(i, 12);
-        i += 12;
-        continue;
-      }
-    }
-    out += (unit >= 0xD800 && unit <= 0xDFFF) ? std::string("\\uFFFD") : text.substr(i, 6);
-    i += 6;
-  }
-  return out;
-}
-
 struct WptCase {
   std::size_t index = 0;
   json entry;
@@ -96,12 +50,10 @@ struct WptCase {
 void PrintTo(const WptCase& c, std::ostream* os) { *os << "#" << c.index << " " << c.entry.dump(); }
 
 std::vector<WptCase> load_cases() {
-  const std::string path = wpt_dir() + "/urlpatterntestdata.json";
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << file.rdbuf();
-  json data = json::parse(replace_lone_surrogates(buffer.str()), nullptr, false);
-  if (!file || !data.is_array()) return {WptCase{0, json(), "cannot load " + path}};
+  const json data = wpt::load_urlpattern_test_data(wpt_dir());
+  if (!data.is_array()) {
+    return {WptCase{0, json(), "cannot load urlpatterntestdata.json from " + wpt_dir()}};
+  }
   std::vector<WptCase> cases;
   for (std::size_t i = 0; i < data.size(); ++i) cases.push_back(WptCase{i, data[i], ""});
   return cases;
@@ -126,79 +78,6 @@ std::string case_name(const testing::TestParamInfo<WptCase>& info) {
   }
   while (!name.empty() && name.back() == '_') name.pop_back();
   return name;
-}
-
-UrlPatternInit to_init(const json& object) {
-  UrlPatternInit init;
-  const auto read = [&](const char* key, std::optional<std::string>& field) {
-    if (object.contains(key) && object[key].is_string()) field = object[key].get<std::string>();
-  };
-  read("protocol", init.protocol);
-  read("username", init.username);
-  read("password", init.password);
-  read("hostname", init.hostname);
-  read("port", init.port);
-  read("pathname", init.pathname);
-  read("search", init.search);
-  read("hash", init.hash);
-  read("baseURL", init.base_url);
-  return init;
-}
-
-UrlPatternInput to_input(const json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  return to_init(value);
-}
-
-// `new URLPattern(...args)` after WebIDL overload resolution. Arguments that no overload
-// takes (a string where the options dictionary goes) throw before URLPattern runs.
-struct ConstructorCall {
-  bool binds = true;
-  UrlPatternInput input = UrlPatternInit{};
-  std::optional<std::string> base_url;
-  UrlPatternOptions options;
-};
-
-UrlPatternOptions to_options(const json& object) {
-  UrlPatternOptions options;
-  if (object.contains("ignoreCase") && object["ignoreCase"].is_boolean()) {
-    options.ignore_case = object["ignoreCase"].get<bool>();
-  }
-  return options;
-}
-
-ConstructorCall bind_constructor(const json& args) {
-  ConstructorCall call;
-  if (args.empty()) return call;
-  call.input = to_input(args[0]);
-  if (args.size() == 2) {
-    if (args[1].is_string()) {
-      call.base_url = args[1].get<std::string>();
-    } else {
-      call.options = to_options(args[1]);
-    }
-  } else if (args.size() >= 3) {
-    // (input, baseURL, options): the base URL is converted to a string, the options not.
-    call.base_url = args[1].is_string() ? args[1].get<std::string>() : "[object Object]";
-    if (!args[2].is_object()) {
-      call.binds = false;
-    } else {
-      call.options = to_options(args[2]);
-    }
-  }
-  return call;
-}
-
-struct MatchCall {
-  UrlPatternInput input = UrlPatternInit{};
-  std::optional<std::string> base_url;
-};
-
-MatchCall bind_match(const json& args) {
-  MatchCall call;
-  if (!args.empty()) call.input = to_input(args[0]);
-  if (args.size() >= 2 && args[1].is_string()) call.base_url = args[1].get<std::string>();
-  return call;
 }
 
 const std::string& component_of(const UrlPattern& pattern, const std::string& name) {

@@ -24,6 +24,7 @@ cmake --build "$build_dir" --target url_fuzzers -j "$jobs"
 
 fuzz_dir="$build_dir/url/fuzz"
 "$fuzz_dir/url_fuzz_seed_writer" "$wpt_dir" "$fuzz_dir/seeds"
+"$fuzz_dir/url_pattern_fuzz_seed_writer" "$wpt_dir" "$fuzz_dir/seeds"
 mkdir -p "$fuzz_dir/artifacts"
 
 status=0
