@@ -196,6 +196,19 @@ class BasicParser {
     const auto at = static_cast<std::size_t>(pointer_);
     return at < input_.size() ? input_.substr(at) : std::string_view{};
   }
+  // Appends input bytes from the pointer on, percent-encoded with set, up to (not including)
+  // the first byte for which stop() holds, and leaves the pointer on the last byte taken.
+  // The states whose ordinary bytes only accumulate use this to avoid one dispatch per byte.
+  template <class Stop>
+  void take_run(std::string& out, PercentEncodeSet set, Stop stop) {
+    auto i = static_cast<std::size_t>(pointer_);
+    while (i < input_.size() && !stop(input_[i])) {
+      append_encoded_byte(out, static_cast<unsigned char>(input_[i]), set);
+      ++i;
+    }
+    pointer_ = static_cast<std::ptrdiff_t>(i) - 1;
+  }
+
   bool ends_authority(int c) const {
     return c == kEof || c == '/' || c == '?' || c == '#' || (c == '\\' && special());
   }
@@ -602,7 +615,9 @@ BasicParser::Outcome BasicParser::path_start(int c) {
 BasicParser::Outcome BasicParser::path(int c) {
   const bool slash = c == '/' || (c == '\\' && special());
   if (c != kEof && !slash && (has_override_ || (c != '?' && c != '#'))) {
-    append_encoded_byte(buffer_, c, PercentEncodeSet::kPath);
+    take_run(buffer_, PercentEncodeSet::kPath, [this](char b) {
+      return b == '/' || (b == '\\' && special()) || (!has_override_ && (b == '?' || b == '#'));
+    });
     return Outcome::kContinue;
   }
   if (is_double_dot_segment(buffer_)) {
@@ -639,7 +654,8 @@ BasicParser::Outcome BasicParser::opaque_path(int c) {
     // later removal of that query or fragment.
     url_.opaque_path += remaining_starts_with('?') || remaining_starts_with('#') ? "%20" : " ";
   } else if (c != kEof) {
-    append_encoded_byte(url_.opaque_path, c, PercentEncodeSet::kC0Control);
+    take_run(url_.opaque_path, PercentEncodeSet::kC0Control,
+             [](char b) { return b == '?' || b == '#' || b == ' '; });
   }
   return Outcome::kContinue;
 }
@@ -653,15 +669,15 @@ BasicParser::Outcome BasicParser::query(int c) {
     return Outcome::kContinue;
   }
   if (!url_.query) url_.query.emplace();
-  append_encoded_byte(*url_.query, c,
-                      special() ? PercentEncodeSet::kSpecialQuery : PercentEncodeSet::kQuery);
+  take_run(*url_.query, special() ? PercentEncodeSet::kSpecialQuery : PercentEncodeSet::kQuery,
+           [this](char b) { return !has_override_ && b == '#'; });
   return Outcome::kContinue;
 }
 
 BasicParser::Outcome BasicParser::fragment(int c) {
   if (c != kEof) {
     if (!url_.fragment) url_.fragment.emplace();
-    append_encoded_byte(*url_.fragment, c, PercentEncodeSet::kFragment);
+    take_run(*url_.fragment, PercentEncodeSet::kFragment, [](char) { return false; });
   }
   return Outcome::kContinue;
 }
