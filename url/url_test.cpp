@@ -127,6 +127,17 @@ std::string instance_name(std::size_t index, std::string_view input) {
   return name;
 }
 
+// The single instance that stands for a data file that could not be loaded.
+template <class Case>
+std::string instance_name(const Case& c) {
+  if (!c.load_error.empty()) return "data_missing";
+  if constexpr (requires { c.entry; }) {
+    return instance_name(c.index, c.input());
+  } else {
+    return instance_name(c.index, c.input);
+  }
+}
+
 std::optional<std::string> optional_string(const json& object, const char* key) {
   const auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;
@@ -169,10 +180,14 @@ struct UrlCase {
   std::size_t index = 0;
   std::string load_error;
   json entry;
+
+  std::string input() const {
+    return entry.is_object() ? entry.value("input", std::string{}) : std::string{};
+  }
 };
 
 void PrintTo(const UrlCase& c, std::ostream* os) {
-  *os << "#" << c.index << " " << escaped(c.entry.value("input", std::string{}));
+  *os << "#" << c.index << " " << escaped(c.input());
 }
 
 std::vector<UrlCase> url_cases() {
@@ -194,7 +209,7 @@ TEST_P(UrlTestData, ParsesAsExpected) {
   const UrlCase& test_case = GetParam();
   ASSERT_TRUE(test_case.load_error.empty()) << test_case.load_error;
   const json& entry = test_case.entry;
-  const std::string input = entry.at("input").get<std::string>();
+  const std::string input = test_case.input();
   const std::optional<std::string> base_text = optional_string(entry, "base");
   const bool expect_failure = entry.value("failure", false);
 
@@ -244,8 +259,7 @@ TEST_P(UrlTestData, ParsesAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Wpt, UrlTestData, testing::ValuesIn(url_cases()),
                          [](const testing::TestParamInfo<UrlCase>& info) {
-                           return instance_name(info.param.index,
-                                                info.param.entry.value("input", std::string{}));
+                           return instance_name(info.param);
                          });
 
 // toascii.json ---------------------------------------------------------------------------
@@ -313,7 +327,7 @@ TEST_P(ToAsciiTestData, HostConvertsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Wpt, ToAsciiTestData, testing::ValuesIn(to_ascii_cases()),
                          [](const testing::TestParamInfo<ToAsciiCase>& info) {
-                           return instance_name(info.param.index, info.param.input);
+                           return instance_name(info.param);
                          });
 
 // percent-encoding.json ------------------------------------------------------------------
@@ -370,7 +384,7 @@ TEST_P(PercentEncodingTestData, QueryAndFragmentEncodeAsUtf8) {
 INSTANTIATE_TEST_SUITE_P(Wpt, PercentEncodingTestData,
                          testing::ValuesIn(percent_encoding_cases()),
                          [](const testing::TestParamInfo<PercentEncodingCase>& info) {
-                           return instance_name(info.param.index, info.param.input);
+                           return instance_name(info.param);
                          });
 
 TEST(PercentEncodingLegacyEncodings, AreListedAsNotApplicable) {
