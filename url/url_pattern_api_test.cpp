@@ -167,7 +167,16 @@ INSTANTIATE_TEST_SUITE_P(
         RegexpCase{"/(.*)", "/a%0Ab", true, true},
         RegexpCase{"/(a$)", "/a", true, true},
         RegexpCase{"/((?i:a)b)", "/Ab", true, true},
-        RegexpCase{"/((?i:a)b)", "/AB", true, false}));
+        RegexpCase{"/((?i:a)b)", "/AB", true, false}),
+    [](const testing::TestParamInfo<RegexpCase>& info) {
+      std::string name = std::to_string(info.index) + "_";
+      for (const char* c = info.param.pathname; *c != '\0'; ++c) {
+        const bool word = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+                          (*c >= '0' && *c <= '9');
+        if (word) name += *c;
+      }
+      return name;
+    });
 
 TEST(UrlPatternRegexp, GroupsInsideARegexpGroupDoNotShiftTheNamedOnes) {
   UrlPatternInit init;

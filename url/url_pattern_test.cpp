@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -324,6 +325,15 @@ TEST_P(UrlPatternWpt, MatchesExpectations) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, UrlPatternWpt, testing::ValuesIn(load_cases()), case_name);
+
+TEST(UrlPatternWptKnownFailures, AreCountedAndEachHasAReason) {
+  std::cout << "[ KNOWN    ] " << known_failures().size()
+            << " urlpatterntestdata.json entries listed as known failures\n";
+  RecordProperty("known_failures", static_cast<int>(known_failures().size()));
+  for (const auto& [index, reason] : known_failures()) {
+    EXPECT_FALSE(reason.empty()) << "entry " << index << " needs a reason";
+  }
+}
 
 }  // namespace
 }  // namespace velomir::url
