@@ -6,6 +6,7 @@
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/gtk/window_core.hpp"
+#include "shell/gtk/window_keys.hpp"
 
 namespace velomir::shell {
 
@@ -30,27 +31,60 @@ void hand_off_new_window(AppCore& app, const char* uri) {
   }
 }
 
+// WebKitGTK asks about navigations of every frame and doesn't say which frame a
+// navigation targets; only the response tells whether it is the main frame's document.
+// So navigations that a script started on its own (no user gesture) over http(s) GET,
+// which is how frames load, are judged when their response arrives; everything else
+// is judged before the request is sent.
+bool judge_at_response(WebKitNavigationAction* action, const char* uri) {
+  if (webkit_navigation_action_is_user_gesture(action)) return false;
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
+    return false;
+  }
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* method = webkit_uri_request_get_http_method(request);
+  if (method && g_strcmp0(method, "GET") != 0) return false;
+  return g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://");
+}
+
+bool admitted(WindowCore& window, const char* uri) {
+  Result<url::Url> target = url::parse(uri ? uri : "");
+  // A target the parser rejects can't be shown safely: refuse it.
+  return target && window.navigation(*target);
+}
+
+void decide(WebKitPolicyDecision* decision, bool use) {
+  if (use) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   auto* window = static_cast<WindowCore*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!window->navigation || !webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+      return FALSE;
+    }
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (admitted(*window, uri)) return FALSE;  // the engine's default: show or download
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     if (auto app = window->app.lock()) hand_off_new_window(*app, uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (!window->navigation) return FALSE;
-  Result<url::Url> target = url::parse(uri ? uri : "");
-  // A target the parser rejects can't be shown safely: refuse it.
-  if (target && window->navigation(*target)) {
-    webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
-  }
+  if (!window->navigation || judge_at_response(action, uri ? uri : "")) return FALSE;
+  decide(decision, admitted(*window, uri));
   return TRUE;
 }
 
@@ -186,6 +220,7 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   }
   gtk_window_set_child(window->window, GTK_WIDGET(window->webview));
   apply_default_icon(window->window, app.context.default_window_icon);
+  detail::install_window_keys(*window);
 
   g_signal_connect(window->webview, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
   g_signal_connect(window->webview, "create", G_CALLBACK(on_create), window.get());

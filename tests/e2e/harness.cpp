@@ -178,13 +178,18 @@ VirtualDisplay::~VirtualDisplay() {
 
 TestServer::TestServer() : server_(std::make_unique<httplib::Server>()) {
   server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-    RecordedRequest recorded{request.method, request.path, request.body, {}};
+    RecordedRequest recorded{request.method, request.path, {}};
     for (const auto& [name, value] : request.headers) recorded.headers[name] = value;
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(recorded));
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  server_->Post("/report", [](const httplib::Request&, httplib::Response& response) {
+  // Bodies are read after pre-routing, so reports are kept by their own handler.
+  server_->Post("/report", [this](const httplib::Request& request, httplib::Response& response) {
+    {
+      std::lock_guard lock(mutex_);
+      reports_.push_back(request.body);
+    }
     response.status = 204;
   });
 }
@@ -216,11 +221,7 @@ std::size_t TestServer::count(const std::string& path) const {
 
 std::vector<std::string> TestServer::reports() const {
   std::lock_guard lock(mutex_);
-  std::vector<std::string> out;
-  for (const auto& request : requests_) {
-    if (request.method == "POST" && request.path == "/report") out.push_back(request.body);
-  }
-  return out;
+  return reports_;
 }
 
 // ---- Desktop --------------------------------------------------------------------------
@@ -249,6 +250,10 @@ Environment Desktop::environment() const {
   env["GDK_BACKEND"] = "x11";
   env["NO_AT_BRIDGE"] = "1";
   env["LANG"] = "C.UTF-8";
+  // XDG_DATA_DIRS is private to the test (so only the test handler handles URLs); the
+  // engine still needs the system's settings schemas.
+  env["GSETTINGS_SCHEMA_DIR"] = "/usr/share/glib-2.0/schemas";
+  env["GTK_A11Y"] = "none";
   return env;
 }
 

@@ -74,7 +74,6 @@ class VirtualDisplay {
 struct RecordedRequest {
   std::string method;
   std::string path;
-  std::string body;
   std::map<std::string, std::string> headers;
 };
 
@@ -97,6 +96,7 @@ class TestServer {
   int port_ = 0;
   mutable std::mutex mutex_;
   std::vector<RecordedRequest> requests_;
+  std::vector<std::string> reports_;
 };
 
 // Everything a velomir run needs around it, in folders of its own.

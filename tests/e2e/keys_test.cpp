@@ -1,0 +1,174 @@
+// The window's keys, pressed with xdotool on a virtual display against the real
+// velomir: reload, zoom (keys and Ctrl with the wheel), back and forward, print.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/harness.hpp"
+
+namespace velomir::e2e {
+namespace {
+
+using nlohmann::json;
+
+// Both pages of the web app report to the server: every time they are shown (with a
+// per-tab load count, so a reload is told apart from a first load), every change of
+// their width in CSS pixels (which is how zoom shows from inside a page), and print()
+// calls. "n" takes the first page to the second, so there is history to go back in.
+constexpr char kPageScript[] = R"JS(
+const loads = Number(sessionStorage.getItem(location.pathname) || 0) + 1;
+sessionStorage.setItem(location.pathname, String(loads));
+function report(kind) {
+  fetch('/report', {method: 'POST', body: JSON.stringify(
+      {kind: kind, page: location.pathname, loads: loads, width: window.innerWidth})});
+}
+window.print = () => report('print');
+let width = window.innerWidth;
+setInterval(() => {
+  if (window.innerWidth !== width) { width = window.innerWidth; report('width'); }
+}, 50);
+addEventListener('pageshow', () => report('show'));
+addEventListener('keydown', (event) => {
+  if (event.key === 'n') location.href = '/app/second.html';
+});
+)JS";
+
+std::string page(const std::string& title) {
+  return "<!doctype html><html><head><meta charset=utf-8><title>" + title +
+         "</title></head><body style='height:4000px'><p>" + title + "</p><script>" +
+         kPageScript + "</script></body></html>";
+}
+
+class Keys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.http().Get("/api/config", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("{}", "application/json");
+    });
+    server_.http().Get("/app/", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(page("first"), "text/html");
+    });
+    server_.http().Get("/app/second.html", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(page("second"), "text/html");
+    });
+    server_.start();
+    app_ = desktop_.launch_velomir({{"VELOMIR_SERVER", server_.origin()}});
+    std::optional<std::string> window = desktop_.find_window("VeloMir", 20s);
+    ASSERT_TRUE(window) << app_->stderr_text();
+    window_ = *window;
+    ASSERT_TRUE(eventually([&] { return last("show", "/app/").has_value(); }, 30s))
+        << app_->stderr_text();
+  }
+
+  void TearDown() override {
+    if (!window_.empty()) desktop_.close_window(window_);
+    if (app_) app_->wait(10s);
+  }
+
+  std::vector<json> reports(const std::string& kind) const {
+    std::vector<json> out;
+    for (const std::string& body : server_.reports()) {
+      json report = json::parse(body, nullptr, false);
+      if (report.is_object() && report.value("kind", "") == kind) out.push_back(report);
+    }
+    return out;
+  }
+
+  std::optional<json> last(const std::string& kind, const std::string& page) const {
+    auto all = reports(kind);
+    for (auto report = all.rbegin(); report != all.rend(); ++report) {
+      if ((*report)["page"] == page) return *report;
+    }
+    return std::nullopt;
+  }
+
+  // Keys go to whichever window has the focus: give it to ours first.
+  void press(const std::string& keys) {
+    desktop_.xdotool({"windowfocus", "--sync", window_});
+    desktop_.xdotool({"key", "--clearmodifiers", keys});
+  }
+
+  void wheel(const std::string& modifier, const std::string& button) {
+    desktop_.xdotool({"windowfocus", "--sync", window_});
+    desktop_.xdotool({"mousemove", "--window", window_, "400", "300"});
+    desktop_.xdotool({"keydown", modifier});
+    desktop_.xdotool({"click", button});
+    desktop_.xdotool({"keyup", modifier});
+  }
+
+  int width() const { return last("width", "/app/") ? (*last("width", "/app/"))["width"].get<int>()
+                                                     : (*last("show", "/app/"))["width"].get<int>(); }
+
+  bool width_becomes(const std::function<bool(int)>& wanted) const {
+    return eventually([&] { return wanted(width()); }, 15s);
+  }
+
+  Desktop desktop_;
+  TestServer server_;
+  std::unique_ptr<Process> app_;
+  std::string window_;
+};
+
+TEST_F(Keys, ReloadKeysLoadThePageAgain) {
+  int loads = (*last("show", "/app/"))["loads"];
+  for (const char* keys : {"ctrl+r", "F5"}) {
+    SCOPED_TRACE(keys);
+    press(keys);
+    ASSERT_TRUE(eventually([&] { return (*last("show", "/app/"))["loads"] == loads + 1; }, 15s));
+    ++loads;
+  }
+  EXPECT_TRUE(reports("show").size() == static_cast<std::size_t>(loads));
+}
+
+TEST_F(Keys, ZoomKeysAndWheelChangeThePageZoom) {
+  const int normal = width();
+  ASSERT_GT(normal, 0);
+  // Zoomed in, a CSS pixel takes more screen pixels, so the page gets narrower.
+  struct Step {
+    std::function<void()> act;
+    std::function<bool(int)> expect;
+    const char* what;
+  };
+  const std::vector<Step> steps{
+      {[&] { press("ctrl+plus"); }, [&](int w) { return w < normal; }, "ctrl+plus zooms in"},
+      {[&] { press("ctrl+0"); }, [&](int w) { return w == normal; }, "ctrl+0 resets"},
+      {[&] { press("ctrl+minus"); }, [&](int w) { return w > normal; }, "ctrl+minus zooms out"},
+      {[&] { press("ctrl+equal"); }, [&](int w) { return w == normal; }, "ctrl+equal zooms in"},
+      {[&] { wheel("ctrl", "4"); }, [&](int w) { return w < normal; }, "ctrl+wheel up zooms in"},
+      {[&] { wheel("ctrl", "5"); }, [&](int w) { return w == normal; }, "ctrl+wheel down zooms out"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    ASSERT_TRUE(width_becomes(step.expect)) << "width " << width() << ", normal " << normal;
+  }
+  // The wheel alone scrolls; it does not zoom.
+  wheel("shift", "5");
+  press("ctrl+plus");
+  ASSERT_TRUE(width_becomes([&](int w) { return w < normal; }));
+  EXPECT_EQ(reports("width").size(), steps.size() + 1);
+}
+
+TEST_F(Keys, AltLeftAndRightWalkTheHistory) {
+  press("n");
+  ASSERT_TRUE(eventually([&] { return last("show", "/app/second.html").has_value(); }, 15s));
+  std::size_t shown = reports("show").size();
+
+  press("alt+Left");
+  ASSERT_TRUE(eventually([&] { return reports("show").size() == shown + 1; }, 15s));
+  EXPECT_EQ(reports("show").back()["page"], "/app/");
+
+  press("alt+Right");
+  ASSERT_TRUE(eventually([&] { return reports("show").size() == shown + 2; }, 15s));
+  EXPECT_EQ(reports("show").back()["page"], "/app/second.html");
+}
+
+TEST_F(Keys, CtrlPCallsThePagesPrint) {
+  press("ctrl+p");
+  ASSERT_TRUE(eventually([&] { return !reports("print").empty(); }, 15s));
+  EXPECT_EQ(reports("print").front()["page"], "/app/");
+}
+
+}  // namespace
+}  // namespace velomir::e2e

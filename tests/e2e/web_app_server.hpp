@@ -1,0 +1,31 @@
+// A VeloMir server for end-to-end tests: /api/config answers so that connect succeeds,
+// and /app/ serves a page of the test's own.
+#pragma once
+
+#include <string>
+
+#include "tests/e2e/harness.hpp"
+
+namespace velomir::e2e {
+
+// Script helpers every test page gets: call(command, args) settles to
+// {ok, value}, and report(value) POSTs JSON to the page's own /report.
+inline constexpr const char* kPageHelpers = R"JS(
+async function call(command, args) {
+  try { return { ok: true, value: await window.__VELOMIR__.invoke(command, args) }; }
+  catch (error) { return { ok: false, value: error }; }
+}
+function report(value) {
+  return fetch('/report', { method: 'POST', body: JSON.stringify(value) });
+}
+)JS";
+
+// Serves `body_html` at /app/ (with the helpers above in a script before it) and
+// `config_json` at /api/config, then starts the server.
+void serve_web_app(TestServer& server, const std::string& body_html,
+                   const std::string& config_json = "{}");
+
+// A page with the helpers and body_html.
+std::string test_page(const std::string& body_html);
+
+}  // namespace velomir::e2e
