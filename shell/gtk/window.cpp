@@ -47,6 +47,17 @@ bool judge_at_response(WebKitNavigationAction* action, const char* uri) {
   return g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://");
 }
 
+// A link clicked with Ctrl or Shift held, or with the middle button, asks for a new
+// window, like target "_blank".
+bool asks_for_new_window(WebKitNavigationAction* action) {
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+    return false;
+  }
+  guint modifiers = webkit_navigation_action_get_modifiers(action);
+  return (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 ||
+         webkit_navigation_action_get_mouse_button(action) == 2;
+}
+
 bool admitted(WindowCore& window, const char* uri) {
   Result<url::Url> target = url::parse(uri ? uri : "");
   // A target the parser rejects can't be shown safely: refuse it.
@@ -78,7 +89,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || asks_for_new_window(action)) {
     if (auto app = window->app.lock()) hand_off_new_window(*app, uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -109,7 +120,7 @@ void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminati
   window->recoveries.push_back(now);
   std::string target = window->start_uri;
   if (static_cast<int>(window->recoveries.size()) > kMaxRecoveriesPerMinute) {
-    target += "?recovery=paused";
+    target += "#paused";
   }
   webkit_web_view_load_uri(webview, target.c_str());
 }

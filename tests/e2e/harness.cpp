@@ -1,6 +1,9 @@
 #include "tests/e2e/harness.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -203,6 +206,25 @@ void TestServer::start() {
   port_ = server_->bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   eventually([this] { return server_->is_running(); }, 5s, 5ms);
+}
+
+void TestServer::start_on(int port) {
+  if (!server_->bind_to_port("127.0.0.1", port)) throw std::runtime_error("port in use");
+  port_ = port;
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  eventually([this] { return server_->is_running(); }, 5s, 5ms);
+}
+
+int free_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
 }
 
 std::string TestServer::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }

@@ -84,6 +84,8 @@ class TestServer {
   ~TestServer();
   httplib::Server& http() { return *server_; }
   void start();
+  // Listens on a given port (one that free_port() found).
+  void start_on(int port);
   int port() const { return port_; }
   std::string origin() const;
   std::vector<RecordedRequest> requests() const;
@@ -127,6 +129,9 @@ class Desktop {
   std::unique_ptr<test_fixtures::PrivateSessionBus> bus_;
   Environment xdg_;
 };
+
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+int free_port();
 
 std::string velomir_binary();
 std::string fixture_binary(const std::string& name);  // built test peers

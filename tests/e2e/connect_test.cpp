@@ -1,0 +1,199 @@
+// The road of a start in the real engine: the start page connects, the web app loads,
+// links go where they should, and the window recovers from a dead web process.
+#include <dirent.h>
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/web_app_server.hpp"
+
+namespace velomir::e2e {
+namespace {
+
+constexpr const char* kReportLoad = "<script>report({ loaded: location.href })</script>";
+
+std::size_t loads_of(const TestServer& server, const std::string& href) {
+  std::size_t n = 0;
+  for (const auto& text : server.reports()) {
+    auto report = nlohmann::json::parse(text, nullptr, false);
+    n += report.is_object() && report.value("loaded", "") == href;
+  }
+  return n;
+}
+
+TEST(Connect, UnreachableServerThenRetryLoadsTheWebApp) {
+  Desktop desktop;
+  const int port = free_port();
+  auto app = desktop.launch_velomir({{"VELOMIR_SERVER", "http://127.0.0.1:" + std::to_string(port) + "//"}});
+  std::optional<std::string> window = desktop.find_window("VeloMir", 20s);
+  ASSERT_TRUE(window) << app->stderr_text();
+
+  // Nothing listens yet: the first attempt fails fast and the page waits for the user.
+  std::this_thread::sleep_for(2s);
+  TestServer server;
+  server.http().Get("/api/config", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("{}", "application/json");
+  });
+  server.http().Get("/app/", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(test_page(kReportLoad), "text/html");
+  });
+  server.start_on(port);
+  EXPECT_EQ(server.count("/api/config"), 0u);
+
+  const std::string web_app = server.origin() + "/app/";
+  ASSERT_TRUE(eventually([&] {
+    desktop.xdotool({"windowfocus", "--sync", *window});
+    desktop.xdotool({"key", "--clearmodifiers", "Return"});
+    return loads_of(server, web_app) == 1;
+  }, 30s, 2s)) << app->stderr_text();
+  EXPECT_TRUE(desktop.handled_urls().empty());
+}
+
+// Links of every kind, clicked for real. Each link is a 50-pixel-high block, so link i
+// sits at y = 50 i + 25.
+std::string links_page(const std::string& other_origin) {
+  const std::string links[] = {
+      R"(<a href="https://example.org/other">other site</a>)",
+      R"(<a href="http://example.org/blank" target="_blank">new tab</a>)",
+      R"(<a href="#" onclick="window.open('https://example.org/popup'); return false">window.open</a>)",
+      R"(<a href="mailto:team@velomir.test">mail</a>)",
+      R"(<a href="tel:+31201234567">phone</a>)",
+      R"(<a href="ftp://example.org/file">ftp</a>)",
+      R"(<a href="file:///etc/hostname">file</a>)",
+      "<a href=\"" + other_origin + "/page\">same host, other port</a>",
+      R"(<a href="/app/second.html">same origin</a>)",
+      R"(<a href="https://login.velomir.test/auth">issuer</a>)",
+  };
+  std::string html = "<style>a{display:block;height:50px;width:600px}</style>";
+  for (const auto& link : links) html += link;
+  return html + kReportLoad;
+}
+
+class Links : public ::testing::Test {
+ protected:
+  void click(int index, bool ctrl = false) {
+    const std::string y = std::to_string(50 * index + 25);
+    if (ctrl) desktop.xdotool({"keydown", "ctrl"});
+    desktop.xdotool({"mousemove", "--window", window, "100", y, "click", "1"});
+    if (ctrl) desktop.xdotool({"keyup", "ctrl"});
+  }
+
+  Desktop desktop;
+  TestServer other;
+  TestServer server;
+  std::unique_ptr<Process> app;
+  std::string window;
+};
+
+TEST_F(Links, GoWhereTheyShould) {
+  other.start();
+  server.http().Get("/app/second.html", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(test_page(kReportLoad), "text/html");
+  });
+  serve_web_app(server, links_page(other.origin()),
+                R"({"oidc":{"issuer":"https://login.velomir.test/realms/velomir"}})");
+  app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
+  const std::string web_app = server.origin() + "/app/";
+  ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) == 1; }, 40s)) << app->stderr_text();
+  window = desktop.find_window("VeloMir", 5s).value();
+
+  struct Case {
+    int link;
+    bool ctrl;
+    std::string handed_off;  // empty: nothing may be opened
+  } cases[] = {
+      {0, false, "https://example.org/other"},
+      {1, false, "http://example.org/blank"},
+      {2, false, "https://example.org/popup"},
+      {3, false, "mailto:team@velomir.test"},
+      {4, false, "tel:+31201234567"},
+      {5, false, ""},
+      {6, false, ""},
+      {7, false, other.origin() + "/page"},
+      {8, true, server.origin() + "/app/second.html"},
+  };
+  std::size_t expected = 0;
+  for (const auto& c : cases) {
+    click(c.link, c.ctrl);
+    if (c.handed_off.empty()) {
+      std::this_thread::sleep_for(1500ms);
+      EXPECT_EQ(desktop.handled_urls().size(), expected) << "link " << c.link;
+      continue;
+    }
+    ++expected;
+    ASSERT_TRUE(eventually([&] { return desktop.handled_urls().size() >= expected; }, 10s))
+        << "link " << c.link;
+    EXPECT_EQ(desktop.handled_urls().back(), c.handed_off);
+  }
+  // Nothing above moved the window, and no other page of the other origin was fetched.
+  EXPECT_EQ(loads_of(server, web_app), 1u);
+  EXPECT_EQ(other.requests().size(), 0u);
+
+  // A page of the server's own origin stays in the window.
+  click(8);
+  ASSERT_TRUE(eventually([&] { return loads_of(server, server.origin() + "/app/second.html") == 1; }, 10s));
+  EXPECT_EQ(desktop.handled_urls().size(), expected);
+}
+
+TEST_F(Links, IssuerOriginIsAdmitted) {
+  serve_web_app(server, links_page("http://127.0.0.1:9"),
+                R"({"oidc":{"issuer":"https://login.velomir.test/realms/velomir"}})");
+  app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
+  ASSERT_TRUE(eventually([&] { return loads_of(server, server.origin() + "/app/") == 1; }, 40s));
+  window = desktop.find_window("VeloMir", 5s).value();
+  click(9);
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(desktop.handled_urls().empty());
+}
+
+std::vector<pid_t> web_processes() {
+  std::vector<pid_t> pids;
+  DIR* proc = opendir("/proc");
+  while (dirent* entry = readdir(proc)) {
+    std::ifstream comm(std::string("/proc/") + entry->d_name + "/comm");
+    std::string name;
+    if (comm >> name && name.rfind("WebKitWebProces", 0) == 0) pids.push_back(std::stoi(entry->d_name));
+  }
+  closedir(proc);
+  return pids;
+}
+
+// The web processes the engine started for the app: they share its process group.
+std::vector<pid_t> web_processes_of(pid_t group) {
+  std::vector<pid_t> mine;
+  for (pid_t pid : web_processes()) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0, pgrp = 0;
+    fields >> state >> ppid >> pgrp;
+    if (pgrp == group) mine.push_back(pid);
+  }
+  return mine;
+}
+
+TEST(Recovery, DeadWebProcessBringsBackTheStartPageWhichReconnects) {
+  Desktop desktop;
+  TestServer server;
+  serve_web_app(server, kReportLoad);
+  auto app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
+  const std::string web_app = server.origin() + "/app/";
+  ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) == 1; }, 40s)) << app->stderr_text();
+
+  auto victims = web_processes_of(app->pid());
+  ASSERT_FALSE(victims.empty());
+  for (pid_t pid : victims) kill(pid, SIGKILL);
+  EXPECT_TRUE(eventually([&] { return loads_of(server, web_app) == 2; }, 40s)) << app->stderr_text();
+  EXPECT_EQ(server.count("/api/config"), 2u);
+  EXPECT_TRUE(app->running());
+}
+
+}  // namespace
+}  // namespace velomir::e2e
