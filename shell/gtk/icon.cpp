@@ -1,6 +1,4 @@
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
-#include <cstring>
+#include <gtk/gtk.h>
 
 #include "shell/shell.hpp"
 
@@ -8,26 +6,33 @@ namespace velomir::shell {
 
 std::optional<Icon> decode_png_icon(std::span<const unsigned char> png) {
   if (png.empty()) return std::nullopt;
-  GInputStream* stream = g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
-  GdkPixbuf* decoded = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
-  g_object_unref(stream);
-  if (!decoded) return std::nullopt;
-  // Straight (not premultiplied) alpha in R, G, B, A byte order, rows without padding.
-  GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(decoded) ? g_object_ref(decoded)
-                                                       : gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);
-  g_object_unref(decoded);
+  // GTK's own PNG decoder: no loader modules or MIME database from disk are involved.
+  GBytes* bytes = g_bytes_new_static(png.data(), png.size());
+  GdkTexture* texture = gdk_texture_new_from_bytes(bytes, nullptr);
+  g_bytes_unref(bytes);
+  if (!texture) return std::nullopt;
 
   Icon icon;
-  icon.width = gdk_pixbuf_get_width(rgba);
-  icon.height = gdk_pixbuf_get_height(rgba);
-  const std::size_t row = static_cast<std::size_t>(icon.width) * 4;
-  const int stride = gdk_pixbuf_get_rowstride(rgba);
-  const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
-  icon.rgba.resize(row * icon.height);
-  for (int y = 0; y < icon.height; ++y) {
-    std::memcpy(icon.rgba.data() + row * y, pixels + static_cast<std::size_t>(stride) * y, row);
+  icon.width = gdk_texture_get_width(texture);
+  icon.height = gdk_texture_get_height(texture);
+  const std::size_t pixels = static_cast<std::size_t>(icon.width) * icon.height;
+  // Downloads come premultiplied, in the byte order B, G, R, A on little-endian machines
+  // (cairo's ARGB32); icons want straight alpha in R, G, B, A order.
+  std::vector<guint32> argb(pixels);
+  gdk_texture_download(texture, reinterpret_cast<guchar*>(argb.data()), static_cast<gsize>(icon.width) * 4);
+  g_object_unref(texture);
+  icon.rgba.resize(pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const guint32 value = argb[i];
+    const unsigned alpha = value >> 24;
+    auto straight = [alpha](unsigned channel) {
+      return static_cast<unsigned char>(alpha == 0 ? 0 : (channel * 255 + alpha / 2) / alpha);
+    };
+    icon.rgba[i * 4 + 0] = straight((value >> 16) & 0xFF);
+    icon.rgba[i * 4 + 1] = straight((value >> 8) & 0xFF);
+    icon.rgba[i * 4 + 2] = straight(value & 0xFF);
+    icon.rgba[i * 4 + 3] = static_cast<unsigned char>(alpha);
   }
-  g_object_unref(rgba);
   return icon;
 }
 

@@ -150,6 +150,35 @@ TEST_F(Links, IssuerOriginIsAdmitted) {
   EXPECT_TRUE(desktop.handled_urls().empty());
 }
 
+TEST(Profile, CookiesSurviveARestart) {
+  Desktop desktop;
+  TestServer server;
+  server.http().Get("/app/", [](const httplib::Request& request, httplib::Response& response) {
+    if (!request.has_header("Cookie")) {
+      response.set_header("Set-Cookie", "session=kickoff; Max-Age=86400; Path=/; HttpOnly");
+    }
+    response.set_content(test_page(kReportLoad), "text/html");
+  });
+  serve_web_app(server, kReportLoad);
+  const std::string web_app = server.origin() + "/app/";
+  for (int run = 1; run <= 2; ++run) {
+    auto app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
+    ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) == static_cast<std::size_t>(run); }, 40s))
+        << app->stderr_text();
+    std::this_thread::sleep_for(1s);  // let the cookie reach the disk store
+    desktop.close_window(desktop.find_window("VeloMir", 5s).value());
+    ASSERT_EQ(app->wait(10s), std::optional<int>(0));
+  }
+  std::vector<std::string> cookies;
+  for (const auto& request : server.requests()) {
+    if (request.path == "/app/") {
+      auto found = request.headers.find("Cookie");
+      cookies.push_back(found == request.headers.end() ? "" : found->second);
+    }
+  }
+  EXPECT_EQ(cookies, (std::vector<std::string>{"", "session=kickoff"}));
+}
+
 std::vector<pid_t> web_processes() {
   std::vector<pid_t> pids;
   DIR* proc = opendir("/proc");

@@ -32,6 +32,12 @@ TEST(Window, OneWindowOnTheStartPageUntilClosed) {
   std::string hints = desktop.window_property(*window, "WM_NORMAL_HINTS");
   EXPECT_NE(hints.find("program specified minimum size: 360 by 560"), std::string::npos) << hints;
   EXPECT_EQ(hints.find("maximum size"), std::string::npos) << hints;
+  // The app's own icon, built into the binary, is the window's default icon.
+  std::string icon;
+  EXPECT_TRUE(eventually([&] {
+    icon = desktop.window_property(*window, "_NET_WM_ICON");
+    return icon.find("Icon (32 x 32)") != std::string::npos;
+  }, 10s)) << icon.substr(0, 200);
 
   // The start page asks to connect as soon as it loads...
   ASSERT_TRUE(eventually([&] { return server.count("/api/config") >= 1; }, 20s));
