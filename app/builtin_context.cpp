@@ -62,7 +62,10 @@ Result<shell::Context> build_context_on_own_thread() {
   pthread_attr_destroy(&attributes);
   if (created != 0) return fail("unable to create thread with 8MiB stack: " + os_error(created));
   pthread_join(thread, nullptr);
-  if (!job.result) return fail("creating the built-in context failed");
+  if (!job.result || !job.result->ok()) {
+    std::string cause = job.result ? ": " + job.result->error().message : std::string();
+    return fail("creating the built-in context failed" + cause);
+  }
   return std::move(*job.result);
 }
 
