@@ -1,6 +1,6 @@
 #include "shell/ipc.hpp"
 
-#include "shell/percent_decode.hpp"
+#include "url/percent_encoding.hpp"
 
 namespace velomir::shell::ipc {
 
@@ -16,7 +16,7 @@ bool is_bytes(std::string_view content_type) {
 Result<Request> parse_request(std::string_view path, std::string_view content_type,
                               std::string_view body) {
   if (path.empty() || path.front() != '/') return fail("missing command name");
-  std::string command = percent_decode(path.substr(1));
+  std::string command = url::percent_decode(path.substr(1));
   if (command.empty()) return fail("missing command name");
 
   if (is_bytes(content_type)) {

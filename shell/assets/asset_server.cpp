@@ -5,42 +5,17 @@
 #include "shell/assets/content_security_policy.hpp"
 #include "shell/assets/content_type.hpp"
 #include "shell/assets/nonce_placeholders.hpp"
+#include "url/percent_encoding.hpp"
 
 namespace velomir::shell {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A "%" without two hex digits after it is kept as it is.
-std::string percent_decode(std::string_view input) {
-  std::string out;
-  out.reserve(input.size());
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size()) {
-      int high = hex_value(input[i + 1]);
-      int low = hex_value(input[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(input[i]);
-  }
-  return out;
-}
-
 // The request path as a file name below the root: one trailing "/" and the
 // leading "/" removed, percent-decoded; the root itself is "index.html".
 std::string file_name_of(std::string_view request_path) {
   if (!request_path.empty() && request_path.back() == '/') request_path.remove_suffix(1);
-  std::string name = percent_decode(request_path);
+  std::string name = url::percent_decode(request_path);
   if (name.empty()) return "index.html";
   if (name.front() == '/') name.erase(0, 1);
   return name;
