@@ -84,7 +84,9 @@ Result<App> Builder::build(Context context) {
   gtk::choose_renderer();
   if (!gtk_init_check()) return fail("failed to initialize GTK: cannot open display");
 
-  g_set_prgname(core->context.config.main_binary_name.c_str());
+  // The program name becomes the X11 WM_CLASS: the identifier, like the application id
+  // and the desktop entry's name, so docks group the window under its entry.
+  g_set_prgname(core->context.config.identifier.c_str());
   g_set_application_name(core->context.config.product_name.c_str());
 
   core->gtk_app = gtk_application_new(core->context.config.identifier.c_str(),
