@@ -24,14 +24,19 @@ WindowManager::WindowManager(const Desktop& desktop) {
     failure_ = "openbox is not installed (apt-get install openbox): minimizing needs a window manager";
     return;
   }
-  process_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"},
-                                       desktop.environment(), desktop.home());
+  // The desktop's XDG folders are private and empty; openbox needs the system's own
+  // configuration and theme, or it gives up after starting.
+  Environment env = desktop.environment();
+  env["XDG_CONFIG_DIRS"] = "/etc/xdg";
+  env["XDG_DATA_DIRS"] = "/usr/local/share:/usr/share";
+  process_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"}, env,
+                                       desktop.home());
   // A window manager announces itself on the root window once it manages the screen.
   bool managing = eventually([&] {
     std::string check = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, desktop.environment());
     return check.find("window id") != std::string::npos;
   }, std::chrono::seconds(10), std::chrono::milliseconds(100));
-  if (!managing) failure_ = "openbox did not start: " + process_->stderr_text();
+  if (!managing || !process_->running()) failure_ = "openbox did not start: " + process_->stderr_text();
 }
 
 std::string wm_state(const Desktop& desktop, const std::string& window) {

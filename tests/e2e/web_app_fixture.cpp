@@ -136,7 +136,8 @@ void ScriptedWebApp::serve(const std::string& page) {
     {
       std::lock_guard lock(mutex_);
       if (body.is_object() && body.contains("id")) {
-        outcomes_[body["id"].get<int>()] = std::move(body);
+        const int id = body["id"].get<int>();  // before the move below
+        outcomes_[id] = std::move(body);
       } else {
         events_.push_back(std::move(body));
       }
