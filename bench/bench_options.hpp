@@ -1,0 +1,23 @@
+// Command-line options shared by the benchmark programs.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace velomir::bench {
+
+struct BenchOptions {
+  int runs = 5;                         // measured launches per contender
+  int warmup = 1;                       // launches per contender before measuring
+  std::chrono::milliseconds idle{3000};  // idle time before memory is read
+  int calls = 2000;                     // bridge calls per command
+};
+
+inline constexpr const char* kBenchUsage =
+    "options: --runs N (5)  --warmup N (1)  --idle-ms N (3000)  --calls N (2000)\n";
+
+// nullopt (with a message in `error`) on an unknown option or a bad number.
+std::optional<BenchOptions> parse_bench_options(int argc, char** argv, std::string& error);
+
+}  // namespace velomir::bench

@@ -1,0 +1,59 @@
+#include "bench/machine_notes.hpp"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <fstream>
+
+#include "shell/gtk/renderer.hpp"
+
+namespace velomir::bench {
+
+namespace {
+
+std::string cpu_model() {
+  std::ifstream in("/proc/cpuinfo");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("model name", 0) == 0) {
+      auto colon = line.find(':');
+      if (colon != std::string::npos) return line.substr(colon + 2);
+    }
+  }
+  return "unknown processor";
+}
+
+std::string memory_total() {
+  std::ifstream in("/proc/meminfo");
+  std::string name;
+  long kib = 0;
+  in >> name >> kib;
+  return std::to_string(kib / 1024 / 1024) + " GiB";
+}
+
+std::string version(unsigned major, unsigned minor, unsigned micro) {
+  return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(micro);
+}
+
+}  // namespace
+
+std::string machine_notes() {
+  utsname name{};
+  uname(&name);
+  std::string notes = cpu_model() + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, " +
+                      memory_total() + ", Linux " + name.release + "; GTK " +
+                      version(gtk_get_major_version(), gtk_get_minor_version(), gtk_get_micro_version()) +
+                      ", WebKitGTK " +
+                      version(webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version()) +
+                      "; Xvfb; GPU render node: " + (shell::gtk::has_gpu_render_node() ? "yes" : "no");
+  return notes;
+}
+
+RendererSettings velomir_renderer_settings() {
+  if (shell::gtk::has_gpu_render_node()) return {"default renderers (GPU render node present)", {}, {}};
+  return {"GSK cairo + hardware acceleration never", {{"GSK_RENDERER", "cairo"}}, {"--no-hardware-acceleration"}};
+}
+
+}  // namespace velomir::bench

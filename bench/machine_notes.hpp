@@ -1,0 +1,23 @@
+// What the figures were measured on: processor, memory, engine versions and whether a
+// GPU render node exists (which decides VeloMir's renderer settings).
+#pragma once
+
+#include <string>
+
+#include "tests/e2e/harness.hpp"
+
+namespace velomir::bench {
+
+std::string machine_notes();
+
+// Environment and arguments that give a plain WebKitGTK window the settings VeloMir
+// picks on this machine: on a machine without a GPU render node, GTK's cairo renderer
+// and the web view's hardware-acceleration policy "never".
+struct RendererSettings {
+  std::string description;
+  e2e::Environment env;
+  std::vector<std::string> reference_args;  // before the URL
+};
+RendererSettings velomir_renderer_settings();
+
+}  // namespace velomir::bench

@@ -1,0 +1,111 @@
+#include "bench/process_memory.hpp"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace velomir::bench {
+
+namespace {
+
+struct StatLine {
+  std::string name;
+  pid_t ppid = 0;
+  pid_t pgid = 0;
+};
+
+// /proc/<pid>/stat: "pid (comm) state ppid pgrp ...". The name may hold spaces and
+// parentheses, so the fields after it are found from the last ')'.
+std::optional<StatLine> read_stat(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(in, text)) return std::nullopt;
+  auto open = text.find('(');
+  auto close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  StatLine line;
+  line.name = text.substr(open + 1, close - open - 1);
+  std::istringstream rest(text.substr(close + 1));
+  char state = 0;
+  rest >> state >> line.ppid >> line.pgid;
+  if (!rest) return std::nullopt;
+  return line;
+}
+
+std::map<pid_t, StatLine> all_processes() {
+  std::map<pid_t, StatLine> processes;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (auto stat = read_stat(pid)) processes.emplace(pid, *stat);
+  }
+  return processes;
+}
+
+}  // namespace
+
+std::vector<pid_t> process_tree(pid_t root) {
+  const auto processes = all_processes();
+  std::vector<pid_t> members;
+  if (processes.count(root)) members.push_back(root);
+  for (const auto& [pid, stat] : processes) {
+    if (pid != root && stat.pgid == root) members.push_back(pid);
+  }
+  // Descendants of members, until no more are found.
+  for (std::size_t next = 0; next < members.size(); ++next) {
+    for (const auto& [pid, stat] : processes) {
+      if (stat.ppid == members[next] && std::find(members.begin(), members.end(), pid) == members.end()) {
+        members.push_back(pid);
+      }
+    }
+  }
+  return members;
+}
+
+std::optional<long> pss_kib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));
+  }
+  return std::nullopt;
+}
+
+std::vector<ProcessPss> tree_pss(pid_t root) {
+  std::vector<ProcessPss> out;
+  for (pid_t pid : process_tree(root)) {
+    std::optional<long> pss = pss_kib(pid);
+    std::optional<StatLine> stat = read_stat(pid);
+    if (pss && stat) out.push_back({pid, stat->name, *pss});
+  }
+  return out;
+}
+
+long total_pss_kib(const std::vector<ProcessPss>& processes) {
+  long total = 0;
+  for (const auto& process : processes) total += process.pss_kib;
+  return total;
+}
+
+bool any_alive(const std::vector<pid_t>& pids) {
+  for (pid_t pid : pids) {
+    // A zombie still answers kill(0); its stat state 'Z' means it holds no memory.
+    if (kill(pid, 0) == 0 || errno == EPERM) {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+      std::string text;
+      if (std::getline(in, text)) {
+        auto close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z') return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace velomir::bench

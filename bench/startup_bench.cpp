@@ -1,0 +1,114 @@
+// Start-up: time from launch until the start page's script has run, and the idle
+// memory of all the app's processes, side by side with a minimal WebKitGTK window.
+//
+// The start page asks to connect as soon as its script runs, and connecting probes
+// VELOMIR_SERVER + "/api/config": the moment that request reaches our server is the
+// moment the script ran (plus the bridge and the probe's connect, a few milliseconds).
+// The reference window loads a page from the same server whose script fetches the same
+// address, so both are timed by the same clock and the same event. The server answers
+// 503: the start page then rests in its offline state, animations paused, and that is
+// the idle state whose memory is read.
+#include <httplib.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "bench/arrival_log.hpp"
+#include "bench/bench_binaries.hpp"
+#include "bench/bench_options.hpp"
+#include "bench/figures.hpp"
+#include "bench/launch_trial.hpp"
+#include "bench/machine_notes.hpp"
+#include "tests/e2e/harness.hpp"
+
+namespace velomir::bench {
+namespace {
+
+constexpr const char* kReferencePage = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>Reference</title></head>
+<body><p>Reference page</p><script>fetch('/api/config');</script></body></html>
+)HTML";
+
+std::string delta(double value, double reference, const char* unit, int decimals) {
+  double difference = value - reference;
+  return (difference >= 0 ? "+" : "") + fixed(difference, decimals) + " " + unit + " (" +
+         (difference >= 0 ? "+" : "") + fixed(100.0 * difference / reference, 0) + "%)";
+}
+
+int run(const BenchOptions& options) {
+  e2e::Desktop desktop;
+  e2e::TestServer server;
+  ArrivalLog arrivals;
+  server.http().Get("/api/config", [&](const httplib::Request&, httplib::Response& response) {
+    arrivals.note("/api/config");
+    response.status = 503;
+    response.set_content("{}", "application/json");
+  });
+  server.http().Get("/reference/", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(kReferencePage, "text/html");
+  });
+  server.start();
+
+  const std::string page = server.origin() + "/reference/";
+  const std::string reference = reference_window_binary();
+  std::vector<Contender> contenders{
+      {"velomir", {velomir_under_test()}, {{"VELOMIR_SERVER", server.origin()}}},
+      {"reference: default renderers", {reference, page}, {}},
+      {"reference: GSK cairo + WEBKIT_DISABLE_COMPOSITING_MODE=1",
+       {reference, page},
+       {{"GSK_RENDERER", "cairo"}, {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}},
+      {"reference: GSK cairo + acceleration policy never",
+       {reference, "--no-hardware-acceleration", page},
+       {{"GSK_RENDERER", "cairo"}}},
+  };
+
+  std::cout << "Start-up benchmark: launch until the start page's script ran, idle PSS after "
+            << options.idle.count() << " ms\n"
+            << machine_notes() << "\n";
+  TrialOptions trial_options;
+  trial_options.idle = options.idle;
+  ReadySignal ready = [&](Clock::time_point launched) -> std::optional<Ready> {
+    auto asked = arrivals.wait_for("/api/config", launched, trial_options.timeout);
+    if (!asked) return std::nullopt;
+    return Ready{*asked, {}};
+  };
+  auto results = run_rounds(desktop, contenders, ready, trial_options, options.runs, options.warmup, std::cout);
+
+  std::cout << "\n" << launch_table(contenders, results) << "\nprocesses (PSS MiB, last run):\n";
+  for (std::size_t c = 0; c < contenders.size(); ++c) {
+    std::cout << "  " << contenders[c].name << ": " << process_breakdown(results[c]) << "\n";
+  }
+
+  std::optional<double> velomir_launch = median_launch_ms(results[0]);
+  std::optional<double> velomir_pss = median_pss_mib(results[0]);
+  std::optional<double> best_launch, best_pss;
+  for (std::size_t c = 1; c < contenders.size(); ++c) {
+    if (auto launch = median_launch_ms(results[c])) best_launch = std::min(best_launch.value_or(*launch), *launch);
+    if (auto pss = median_pss_mib(results[c])) best_pss = std::min(best_pss.value_or(*pss), *pss);
+  }
+  if (!velomir_launch || !best_launch) {
+    std::cout << "\nno comparison: some contender never got ready\n";
+    return 1;
+  }
+  std::cout << "\nvelomir against the reference's best medians: launch "
+            << delta(*velomir_launch, *best_launch, "ms", 0) << ", idle PSS "
+            << delta(*velomir_pss, *best_pss, "MiB", 1) << "\n";
+  std::cout << summary_line("start-up: launch to start page script (median ms)", fixed(*velomir_launch, 0),
+                            fixed(*best_launch, 0), "reference best of 3 renderer settings")
+            << summary_line("start-up: idle PSS, all processes (median MiB)", fixed(*velomir_pss, 1),
+                            fixed(*best_pss, 1), "start page, offline state");
+  return 0;
+}
+
+}  // namespace
+}  // namespace velomir::bench
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = velomir::bench::parse_bench_options(argc, argv, error);
+  if (!options) {
+    std::cerr << error << "\n" << velomir::bench::kBenchUsage;
+    return 2;
+  }
+  return velomir::bench::run(*options);
+}
