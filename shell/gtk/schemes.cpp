@@ -5,8 +5,8 @@
 #include <string>
 
 #include "shell/acl/registry.hpp"
-#include "shell/assets/asset_server.hpp"
 #include "shell/gtk/app_core.hpp"
+#include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/window_core.hpp"
 #include "shell/ipc.hpp"
 
@@ -145,35 +145,11 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
 
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   auto core = static_cast<SchemeData*>(data)->core.lock();
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
-  bool our_host = parsed && g_strcmp0(g_uri_get_host(parsed), kAssetHost) == 0;
-  std::string path = parsed ? g_uri_get_path(parsed) : "";
-  if (parsed) g_uri_unref(parsed);
-  if (path.empty()) path = "/";
-
-  if (!core || !core->context.assets || !our_host) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such built-in file");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+  if (!core || !core->context.assets) {
+    refuse_asset_request(request, "no such built-in file");
     return;
   }
-  Result<AssetResponse> served =
-      serve_asset(*core->context.assets, path, core->context.config.content_security_policy);
-  if (!served) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().message.c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  if (served->content_security_policy) {
-    soup_message_headers_append(headers, "Content-Security-Policy",
-                                served->content_security_policy->c_str());
-  }
-  std::string body(served->body.begin(), served->body.end());
-  finish(request, 200, std::move(body), served->content_type.c_str(), headers);
+  answer_asset_request(request, *core->context.assets, core->context.config.content_security_policy);
 }
 
 }  // namespace
