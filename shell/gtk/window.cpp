@@ -5,6 +5,7 @@
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
+#include "shell/gtk/window_icon.hpp"
 #include "shell/gtk/window_core.hpp"
 #include "shell/gtk/window_keys.hpp"
 
@@ -150,25 +151,6 @@ WebKitUserContentManager* make_content_manager(const AppCore& app) {
   return manager;
 }
 
-void apply_default_icon(GtkWindow* window, const std::optional<Icon>& icon) {
-  if (!icon || icon->width <= 0 || icon->height <= 0) return;
-  GBytes* pixels = g_bytes_new(icon->rgba.data(), icon->rgba.size());
-  GdkTexture* texture = gdk_memory_texture_new(icon->width, icon->height, GDK_MEMORY_R8G8B8A8,
-                                               pixels, static_cast<gsize>(icon->width) * 4);
-  g_bytes_unref(pixels);
-  g_signal_connect_data(
-      window, "realize",
-      G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
-        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
-        if (GDK_IS_TOPLEVEL(surface)) {
-          GList* list = g_list_append(nullptr, data);
-          gdk_toplevel_set_icon_list(GDK_TOPLEVEL(surface), list);
-          g_list_free(list);
-        }
-      }),
-      texture, [](gpointer data, GClosure*) { g_object_unref(data); }, G_CONNECT_AFTER);
-}
-
 }  // namespace
 
 WebviewWindowBuilder::WebviewWindowBuilder(AppHandle app, std::string label, std::string builtin_path)
@@ -230,7 +212,7 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
                                 spec_.min_size->second);
   }
   gtk_window_set_child(window->window, GTK_WIDGET(window->webview));
-  apply_default_icon(window->window, app.context.default_window_icon);
+  gtk::apply_default_icon(window->window, app.context.default_window_icon);
   detail::install_window_keys(*window);
 
   g_signal_connect(window->webview, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
