@@ -12,16 +12,19 @@ namespace {
 
 using nlohmann::json;
 
-// Both pages of the web app report to the server: every time they are shown (with a
-// per-tab load count, so a reload is told apart from a first load), every change of
-// their width in CSS pixels (which is how zoom shows from inside a page), and print()
-// calls. "n" takes the first page to the second, so there is history to go back in.
+// Both pages of the web app report to the server, each report numbered in the order
+// the page made it: every time they are shown (with a per-tab load count, so a reload
+// is told apart from a first load), every change of their width in CSS pixels (which
+// is how zoom shows from inside a page), and print() calls. "n" takes the first page to
+// the second, so there is history to go back in. "k" toggles the page keeping Ctrl+P
+// for itself, as a web editor with its own print dialog would.
 constexpr char kPageScript[] = R"JS(
 const loads = Number(sessionStorage.getItem(location.pathname) || 0) + 1;
 sessionStorage.setItem(location.pathname, String(loads));
+let sequence = 0;
 function report(kind) {
-  fetch('/report', {method: 'POST', body: JSON.stringify(
-      {kind: kind, page: location.pathname, loads: loads, width: window.innerWidth})});
+  fetch('/report', {method: 'POST', body: JSON.stringify({kind: kind, page: location.pathname,
+      loads: loads, width: window.innerWidth, sequence: ++sequence})});
 }
 window.print = () => report('print');
 let width = window.innerWidth;
@@ -29,8 +32,11 @@ setInterval(() => {
   if (window.innerWidth !== width) { width = window.innerWidth; report('width'); }
 }, 50);
 addEventListener('pageshow', () => report('show'));
+let keepPrintKey = false;
 addEventListener('keydown', (event) => {
   if (event.key === 'n') location.href = '/app/second.html';
+  if (event.key === 'k') { keepPrintKey = !keepPrintKey; report(keepPrintKey ? 'keep' : 'release'); }
+  if (keepPrintKey && event.ctrlKey && event.key === 'p') { event.preventDefault(); report('own-print'); }
 });
 )JS";
 
@@ -83,18 +89,25 @@ class Keys : public ::testing::Test {
     return std::nullopt;
   }
 
+  std::string all_reports() const {
+    std::string out;
+    for (const std::string& body : server_.reports()) out += body + "\n";
+    return out + app_->stderr_text();
+  }
+
   // Keys go to whichever window has the focus: give it to ours first.
   void press(const std::string& keys) {
     desktop_.xdotool({"windowfocus", "--sync", window_});
     desktop_.xdotool({"key", "--clearmodifiers", keys});
   }
 
+  // One wheel click (4 up, 5 down) over the page, with `modifier` held if not empty.
   void wheel(const std::string& modifier, const std::string& button) {
     desktop_.xdotool({"windowfocus", "--sync", window_});
     desktop_.xdotool({"mousemove", "--window", window_, "400", "300"});
-    desktop_.xdotool({"keydown", modifier});
+    if (!modifier.empty()) desktop_.xdotool({"keydown", modifier});
     desktop_.xdotool({"click", button});
-    desktop_.xdotool({"keyup", modifier});
+    if (!modifier.empty()) desktop_.xdotool({"keyup", modifier});
   }
 
   int width() const { return last("width", "/app/") ? (*last("width", "/app/"))["width"].get<int>()
@@ -115,7 +128,8 @@ TEST_F(Keys, ReloadKeysLoadThePageAgain) {
   for (const char* keys : {"ctrl+r", "F5"}) {
     SCOPED_TRACE(keys);
     press(keys);
-    ASSERT_TRUE(eventually([&] { return (*last("show", "/app/"))["loads"] == loads + 1; }, 15s));
+    ASSERT_TRUE(eventually([&] { return (*last("show", "/app/"))["loads"] == loads + 1; }, 15s))
+        << all_reports();
     ++loads;
   }
   EXPECT_TRUE(reports("show").size() == static_cast<std::size_t>(loads));
@@ -144,7 +158,7 @@ TEST_F(Keys, ZoomKeysAndWheelChangeThePageZoom) {
     ASSERT_TRUE(width_becomes(step.expect)) << "width " << width() << ", normal " << normal;
   }
   // The wheel alone scrolls; it does not zoom.
-  wheel("shift", "5");
+  wheel("", "5");
   press("ctrl+plus");
   ASSERT_TRUE(width_becomes([&](int w) { return w < normal; }));
   EXPECT_EQ(reports("width").size(), steps.size() + 1);
@@ -156,7 +170,7 @@ TEST_F(Keys, AltLeftAndRightWalkTheHistory) {
   std::size_t shown = reports("show").size();
 
   press("alt+Left");
-  ASSERT_TRUE(eventually([&] { return reports("show").size() == shown + 1; }, 15s));
+  ASSERT_TRUE(eventually([&] { return reports("show").size() == shown + 1; }, 15s)) << all_reports();
   EXPECT_EQ(reports("show").back()["page"], "/app/");
 
   press("alt+Right");
@@ -168,6 +182,21 @@ TEST_F(Keys, CtrlPCallsThePagesPrint) {
   press("ctrl+p");
   ASSERT_TRUE(eventually([&] { return !reports("print").empty(); }, 15s));
   EXPECT_EQ(reports("print").front()["page"], "/app/");
+}
+
+// A page that handles Ctrl+P itself keeps it; once it lets go, the key prints again.
+TEST_F(Keys, APageThatTakesAKeyKeepsIt) {
+  press("k");
+  ASSERT_TRUE(eventually([&] { return !reports("keep").empty(); }, 15s)) << all_reports();
+  press("ctrl+p");
+  ASSERT_TRUE(eventually([&] { return !reports("own-print").empty(); }, 15s)) << all_reports();
+  press("k");
+  ASSERT_TRUE(eventually([&] { return !reports("release").empty(); }, 15s)) << all_reports();
+  press("ctrl+p");
+  ASSERT_TRUE(eventually([&] { return !reports("print").empty(); }, 15s)) << all_reports();
+  // Had the first Ctrl+P printed too, a print would come before the page let go.
+  ASSERT_EQ(reports("print").size(), 1u) << all_reports();
+  EXPECT_GT(reports("print").front()["sequence"], reports("release").front()["sequence"]);
 }
 
 }  // namespace
