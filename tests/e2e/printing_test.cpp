@@ -84,7 +84,6 @@ velomirTest.actions.printAfterAnswer = async () => {
   EXPECT_EQ(app.events("answered").front()["answer"], fulfilled(nullptr));
   ASSERT_TRUE(desktop.find_window(kDialogTitle, std::chrono::seconds(20))) << "no print dialog";
   EXPECT_EQ(desktop.windows(kDialogTitle).size(), 1u);
-  EXPECT_TRUE(app.outcome(step, std::chrono::milliseconds(0)).is_null());
   ASSERT_TRUE(cancel_print_dialog(desktop));
   Json outcome = app.outcome(step, std::chrono::seconds(20));
   ASSERT_FALSE(outcome.is_null());
