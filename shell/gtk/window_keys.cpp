@@ -41,41 +41,34 @@ void print(WebKitWebView* view) {
                                       nullptr);
 }
 
-// Who sees a key first. Most keys go to the page first, as in a browser, and act only
-// when the page leaves them alone. Back and forward are the window's before the page's:
-// the engine counts Alt+arrow as handled when it could scroll, so they would never
-// arrive otherwise, and browsers don't let pages take them either.
-enum class First { page, window };
-
 struct KeyBinding {
   const char* trigger;  // GtkShortcutTrigger syntax
   Action action;
-  First first;
 };
 
 constexpr KeyBinding kKeyBindings[] = {
-    {"F5", reload, First::page},
-    {"<Control>r", reload, First::page},
-    {"Reload", reload, First::page},
-    {"<Control>F5", reload_bypassing_cache, First::page},
-    {"<Shift>F5", reload_bypassing_cache, First::page},
-    {"<Control><Shift>r", reload_bypassing_cache, First::page},
-    {"<Control>plus", zoom_in, First::page},
-    {"<Control>equal", zoom_in, First::page},
-    {"<Control>KP_Add", zoom_in, First::page},
-    {"ZoomIn", zoom_in, First::page},
-    {"<Control>minus", zoom_out, First::page},
-    {"<Control>KP_Subtract", zoom_out, First::page},
-    {"ZoomOut", zoom_out, First::page},
-    {"<Control>0", zoom_reset, First::page},
-    {"<Control>KP_0", zoom_reset, First::page},
-    {"<Control>p", print, First::page},
-    {"<Alt>Left", go_back, First::window},
-    {"<Alt>KP_Left", go_back, First::window},
-    {"Back", go_back, First::window},
-    {"<Alt>Right", go_forward, First::window},
-    {"<Alt>KP_Right", go_forward, First::window},
-    {"Forward", go_forward, First::window},
+    {"F5", reload},
+    {"<Control>r", reload},
+    {"Reload", reload},
+    {"<Control>F5", reload_bypassing_cache},
+    {"<Shift>F5", reload_bypassing_cache},
+    {"<Control><Shift>r", reload_bypassing_cache},
+    {"<Control>plus", zoom_in},
+    {"<Control>equal", zoom_in},
+    {"<Control>KP_Add", zoom_in},
+    {"ZoomIn", zoom_in},
+    {"<Control>minus", zoom_out},
+    {"<Control>KP_Subtract", zoom_out},
+    {"ZoomOut", zoom_out},
+    {"<Control>0", zoom_reset},
+    {"<Control>KP_0", zoom_reset},
+    {"<Control>p", print},
+    {"<Alt>Left", go_back},
+    {"<Alt>KP_Left", go_back},
+    {"Back", go_back},
+    {"<Alt>Right", go_forward},
+    {"<Alt>KP_Right", go_forward},
+    {"Forward", go_forward},
 };
 
 // What one shortcut does to which window. Owned by its GtkCallbackAction.
@@ -92,10 +85,13 @@ gboolean run_bound_action(GtkWidget*, GVariant*, gpointer data) {
   return TRUE;
 }
 
-GtkEventController* key_controller(WindowCore& window, First first) {
+// The keys are the window's, taken on the way down before the web view sees them. Left
+// to the web view first, a key comes back only after the page's process has answered,
+// late when that process is busy, and never when the engine counts it as handled
+// (Alt+arrow, whenever the page could scroll sideways or not).
+GtkEventController* key_controller(WindowCore& window) {
   GtkEventController* controller = gtk_shortcut_controller_new();
   for (const KeyBinding& binding : kKeyBindings) {
-    if (binding.first != first) continue;
     GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(binding.trigger);
     if (!trigger) continue;
     GtkShortcutAction* action = gtk_callback_action_new(
@@ -104,9 +100,7 @@ GtkEventController* key_controller(WindowCore& window, First first) {
     gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(controller),
                                          gtk_shortcut_new(trigger, action));
   }
-  // Capture runs on the way down to the web view, bubble after it passed a key on.
-  gtk_event_controller_set_propagation_phase(
-      controller, first == First::window ? GTK_PHASE_CAPTURE : GTK_PHASE_BUBBLE);
+  gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
   return controller;
 }
 
@@ -126,7 +120,7 @@ GtkEventController* wheel_controller(WindowCore& window) {
                                                  GTK_EVENT_CONTROLLER_SCROLL_DISCRETE));
   g_signal_connect(controller, "scroll", G_CALLBACK(on_scroll), &window);
   // The web view takes every wheel event it can scroll with, Ctrl or not, so zooming
-  // has to look before it does.
+  // looks before it does, like the keys.
   gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
   return controller;
 }
@@ -152,8 +146,7 @@ double next_zoom_level(double current, ZoomChange change) {
 }
 
 void install_window_keys(WindowCore& window) {
-  gtk_widget_add_controller(GTK_WIDGET(window.window), key_controller(window, First::page));
-  gtk_widget_add_controller(GTK_WIDGET(window.window), key_controller(window, First::window));
+  gtk_widget_add_controller(GTK_WIDGET(window.window), key_controller(window));
   gtk_widget_add_controller(GTK_WIDGET(window.window), wheel_controller(window));
 }
 

@@ -15,9 +15,10 @@ using nlohmann::json;
 // Both pages of the web app report to the server, each report numbered in the order
 // the page made it: every time they are shown (with a per-tab load count, so a reload
 // is told apart from a first load), every change of their width in CSS pixels (which
-// is how zoom shows from inside a page), and print() calls. "n" takes the first page to
-// the second, so there is history to go back in. "k" toggles the page keeping Ctrl+P
-// for itself, as a web editor with its own print dialog would.
+// is how zoom shows from inside a page), print() calls, and every "x" typed. "n" takes
+// the first page to the second, so there is history to go back in. "k" toggles the
+// page trying to keep Ctrl+P for itself, as a web editor with its own print dialog
+// would.
 constexpr char kPageScript[] = R"JS(
 const loads = Number(sessionStorage.getItem(location.pathname) || 0) + 1;
 sessionStorage.setItem(location.pathname, String(loads));
@@ -34,6 +35,7 @@ setInterval(() => {
 addEventListener('pageshow', () => report('show'));
 let keepPrintKey = false;
 addEventListener('keydown', (event) => {
+  if (event.key === 'x') report('key');
   if (event.key === 'n') location.href = '/app/second.html';
   if (event.key === 'k') { keepPrintKey = !keepPrintKey; report(keepPrintKey ? 'keep' : 'release'); }
   if (keepPrintKey && event.ctrlKey && event.key === 'p') { event.preventDefault(); report('own-print'); }
@@ -65,6 +67,7 @@ class Keys : public ::testing::Test {
     window_ = *window;
     ASSERT_TRUE(eventually([&] { return last("show", "/app/").has_value(); }, 30s))
         << app_->stderr_text();
+    ASSERT_TRUE(window_reaches("/app/")) << all_reports();
   }
 
   void TearDown() override {
@@ -92,6 +95,7 @@ class Keys : public ::testing::Test {
   std::string all_reports() const {
     std::string out;
     for (const std::string& body : server_.reports()) out += body + "\n";
+    for (const auto& request : server_.requests()) out += request.method + " " + request.path + "\n";
     return out + app_->stderr_text();
   }
 
@@ -99,6 +103,20 @@ class Keys : public ::testing::Test {
   void press(const std::string& keys) {
     desktop_.xdotool({"windowfocus", "--sync", window_});
     desktop_.xdotool({"key", "--clearmodifiers", keys});
+  }
+
+  // A page's scripts can run, and report, before the window has taken in that the page
+  // replaced the previous one; a key pressed then would act on the page before. Typing
+  // "x" until this page reports it shows that the window's input goes to this page.
+  bool window_reaches(const std::string& page) {
+    std::size_t before = 0;
+    for (const json& report : reports("key")) before += report["page"] == page;
+    return eventually([&] {
+      press("x");
+      std::size_t now = 0;
+      for (const json& report : reports("key")) now += report["page"] == page;
+      return now > before;
+    }, 30s, 2s);
   }
 
   // One wheel click (4 up, 5 down) over the page, with `modifier` held if not empty.
@@ -131,8 +149,9 @@ TEST_F(Keys, ReloadKeysLoadThePageAgain) {
     ASSERT_TRUE(eventually([&] { return (*last("show", "/app/"))["loads"] == loads + 1; }, 15s))
         << all_reports();
     ++loads;
+    ASSERT_TRUE(window_reaches("/app/")) << all_reports();
   }
-  EXPECT_TRUE(reports("show").size() == static_cast<std::size_t>(loads));
+  EXPECT_EQ(reports("show").size(), static_cast<std::size_t>(loads));
 }
 
 TEST_F(Keys, ZoomKeysAndWheelChangeThePageZoom) {
@@ -167,6 +186,7 @@ TEST_F(Keys, ZoomKeysAndWheelChangeThePageZoom) {
 TEST_F(Keys, AltLeftAndRightWalkTheHistory) {
   press("n");
   ASSERT_TRUE(eventually([&] { return last("show", "/app/second.html").has_value(); }, 15s));
+  ASSERT_TRUE(window_reaches("/app/second.html")) << all_reports();
   std::size_t shown = reports("show").size();
 
   press("alt+Left");
@@ -184,19 +204,19 @@ TEST_F(Keys, CtrlPCallsThePagesPrint) {
   EXPECT_EQ(reports("print").front()["page"], "/app/");
 }
 
-// A page that handles Ctrl+P itself keeps it; once it lets go, the key prints again.
-TEST_F(Keys, APageThatTakesAKeyKeepsIt) {
+// The keys are the window's: a page that would keep Ctrl+P for itself never sees it,
+// and the key prints all the same.
+TEST_F(Keys, TheKeysAreTheWindowsNotThePages) {
   press("k");
   ASSERT_TRUE(eventually([&] { return !reports("keep").empty(); }, 15s)) << all_reports();
   press("ctrl+p");
-  ASSERT_TRUE(eventually([&] { return !reports("own-print").empty(); }, 15s)) << all_reports();
+  ASSERT_TRUE(eventually([&] { return !reports("print").empty(); }, 15s)) << all_reports();
+  // The page reports each key in the order it gets them: once "k" has come through
+  // again, a Ctrl+P that reached the page would have been reported before it.
   press("k");
   ASSERT_TRUE(eventually([&] { return !reports("release").empty(); }, 15s)) << all_reports();
-  press("ctrl+p");
-  ASSERT_TRUE(eventually([&] { return !reports("print").empty(); }, 15s)) << all_reports();
-  // Had the first Ctrl+P printed too, a print would come before the page let go.
-  ASSERT_EQ(reports("print").size(), 1u) << all_reports();
-  EXPECT_GT(reports("print").front()["sequence"], reports("release").front()["sequence"]);
+  EXPECT_TRUE(reports("own-print").empty()) << all_reports();
+  EXPECT_EQ(reports("print").size(), 1u) << all_reports();
 }
 
 }  // namespace
