@@ -88,7 +88,7 @@ gboolean run_bound_action(GtkWidget*, GVariant*, gpointer data) {
 // The keys are the window's, taken on the way down before the web view sees them. Left
 // to the web view first, a key comes back only after the page's process has answered,
 // late when that process is busy, and never when the engine counts it as handled
-// (Alt+arrow, whenever the page could scroll sideways or not).
+// (Alt+Left on a page that scrolls, for one).
 GtkEventController* key_controller(WindowCore& window) {
   GtkEventController* controller = gtk_shortcut_controller_new();
   for (const KeyBinding& binding : kKeyBindings) {
