@@ -6,6 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELOMIR_BUILD_DIR:-$root/build}
 
 "$root/scripts/install-deps.sh"
+# On a CI machine (as root) the package test also installs the .deb and removes it again.
+if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then export VELOMIR_TEST_INSTALL_DEB=1; fi
 "$root/scripts/build.sh" -DVELOMIR_BUILD_TESTS=ON
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 300
 "$root/url/fuzz/run.sh" "$build-fuzz" "${VELOMIR_FUZZ_SECONDS:-60}"
