@@ -51,6 +51,7 @@ Trial run_trial(const e2e::Desktop& desktop, const Contender& contender, const R
     } else {
       trial.processes = tree_pss(process.pid());
       trial.pss_mib = static_cast<double>(total_pss_kib(trial.processes)) / 1024.0;
+      trial.uss_mib = static_cast<double>(total_uss_kib(trial.processes)) / 1024.0;
       trial.ok = true;
     }
   }
@@ -89,15 +90,24 @@ std::string launch_table(const std::vector<Contender>& contenders, const std::ve
   for (std::size_t c = 0; c < contenders.size(); ++c) {
     std::vector<double> launch = good(results[c], &Trial::launch_ms);
     std::vector<double> pss = good(results[c], &Trial::pss_mib);
+    std::vector<double> uss = good(results[c], &Trial::uss_mib);
     std::string runs = std::to_string(launch.size()) + "/" + std::to_string(results[c].size());
     if (launch.empty()) {
-      rows.push_back({contenders[c].name, runs, "-", "-"});
-    } else {
-      rows.push_back({contenders[c].name, runs, min_median_max(summarize(launch), 0),
-                      min_median_max(summarize(pss), 1)});
+      rows.push_back({contenders[c].name, runs, "-", "-", "-", "-"});
+      continue;
     }
+    std::size_t web_processes = 0;
+    for (const auto& trial : results[c]) {
+      if (!trial.ok) continue;
+      web_processes = 0;
+      for (const auto& process : trial.processes) web_processes += process.name.rfind("WebKitWebProces", 0) == 0;
+    }
+    rows.push_back({contenders[c].name, runs, min_median_max(summarize(launch), 0), min_median_max(summarize(pss), 1),
+                    fixed(summarize(uss).median, 1), std::to_string(web_processes)});
   }
-  return table({"", "runs", "launch ms (min / median / max)", "idle PSS MiB (min / median / max)"}, rows);
+  return table({"", "runs", "launch ms (min / median / max)", "idle PSS MiB (min / median / max)",
+                "USS MiB (median)", "web processes"},
+               rows);
 }
 
 std::string milestone_table(const std::vector<Contender>& contenders, const std::vector<std::vector<Trial>>& results) {
@@ -135,10 +145,26 @@ std::string milestone_table(const std::vector<Contender>& contenders, const std:
 std::string process_breakdown(const std::vector<Trial>& trials) {
   for (auto trial = trials.rbegin(); trial != trials.rend(); ++trial) {
     if (!trial->ok) continue;
-    std::string text;
+    // Grouped by name in order of appearance; the many tiny sandbox helpers as one sum.
+    std::vector<std::pair<std::string, std::vector<long>>> groups;
     for (const auto& process : trial->processes) {
-      if (!text.empty()) text += " + ";
-      text += process.name + " " + fixed(static_cast<double>(process.pss_kib) / 1024.0, 1);
+      auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == process.name; });
+      if (group == groups.end()) group = groups.insert(groups.end(), {process.name, {}});
+      group->second.push_back(process.pss_kib);
+    }
+    std::string text;
+    for (const auto& [name, values] : groups) {
+      if (!text.empty()) text += ", ";
+      text += name;
+      if (values.size() > 3) {
+        long sum = 0;
+        for (long value : values) sum += value;
+        text += " x" + std::to_string(values.size()) + " " + fixed(static_cast<double>(sum) / 1024.0, 1);
+        continue;
+      }
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        text += (i == 0 ? " " : " + ") + fixed(static_cast<double>(values[i]) / 1024.0, 1);
+      }
     }
     return text;
   }

@@ -42,6 +42,7 @@ struct Trial {
   double launch_ms = 0;
   std::vector<std::pair<std::string, double>> milestones_ms;  // since launch
   double pss_mib = 0;
+  double uss_mib = 0;
   std::vector<ProcessPss> processes;
 };
 
@@ -53,7 +54,8 @@ std::vector<std::vector<Trial>> run_rounds(const e2e::Desktop& desktop, const st
                                            const ReadySignal& ready, const TrialOptions& options, int rounds,
                                            int warmup_rounds, std::ostream& progress);
 
-// name | runs | launch ms min / median / max | idle PSS MiB min / median / max
+// name | runs | launch ms min / median / max | idle PSS MiB min / median / max |
+// idle USS MiB median | processes
 std::string launch_table(const std::vector<Contender>& contenders, const std::vector<std::vector<Trial>>& results);
 
 // Median time since launch of each milestone, one row per contender that has any.

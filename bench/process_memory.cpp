@@ -69,20 +69,31 @@ std::vector<pid_t> process_tree(pid_t root) {
   return members;
 }
 
-std::optional<long> pss_kib(pid_t pid) {
+std::optional<MemoryRollup> memory_rollup(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  MemoryRollup rollup;
+  bool found = false;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));
+    auto value = [&line](std::size_t prefix) { return std::stol(line.substr(prefix)); };
+    if (line.rfind("Pss:", 0) == 0) {
+      rollup.pss_kib = value(4);
+      found = true;
+    } else if (line.rfind("Private_Clean:", 0) == 0) {
+      rollup.uss_kib += value(14);
+    } else if (line.rfind("Private_Dirty:", 0) == 0) {
+      rollup.uss_kib += value(14);
+    }
   }
-  return std::nullopt;
+  if (!found) return std::nullopt;
+  return rollup;
 }
 
 std::vector<ProcessPss> tree_pss(pid_t root) {
   std::vector<ProcessPss> out;
   for (pid_t pid : process_tree(root)) {
-    std::optional<long> pss = pss_kib(pid);
+    std::optional<MemoryRollup> memory = memory_rollup(pid);
     std::optional<StatLine> stat = read_stat(pid);
-    if (pss && stat) out.push_back({pid, stat->name, *pss});
+    if (memory && stat) out.push_back({pid, stat->name, memory->pss_kib, memory->uss_kib});
   }
   return out;
 }
@@ -90,6 +101,12 @@ std::vector<ProcessPss> tree_pss(pid_t root) {
 long total_pss_kib(const std::vector<ProcessPss>& processes) {
   long total = 0;
   for (const auto& process : processes) total += process.pss_kib;
+  return total;
+}
+
+long total_uss_kib(const std::vector<ProcessPss>& processes) {
+  long total = 0;
+  for (const auto& process : processes) total += process.uss_kib;
   return total;
 }
 

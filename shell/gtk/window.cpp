@@ -195,6 +195,10 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   if (!gtk::has_gpu_render_node()) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
+  // Opening the web app swaps web processes (the start page is another site). With the
+  // back/forward cache on, the engine keeps the start page's whole process suspended
+  // for a Back that the app never wants: some 45 MiB for nothing.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   WebKitUserContentManager* content = make_content_manager(app);
   GObject* created = static_cast<GObject*>(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context, "network-session",
