@@ -197,7 +197,8 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   }
   // Opening the web app swaps web processes (the start page is another site). With the
   // back/forward cache on, the engine keeps the start page's whole process suspended
-  // for a Back that the app never wants: some 45 MiB for nothing.
+  // (some 45 MiB) in case of a Back to it. Without it, Back loads the page afresh, as
+  // it does for the web app's own pages.
   webkit_settings_set_enable_page_cache(settings, FALSE);
   WebKitUserContentManager* content = make_content_manager(app);
   GObject* created = static_cast<GObject*>(g_object_new(
