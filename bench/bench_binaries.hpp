@@ -9,7 +9,12 @@ namespace velomir::bench {
 // another build, say one with changed settings, against the same references).
 std::string velomir_under_test();
 
-std::string reference_window_binary();  // velomir-reference-window
+// velomir-reference-window, or the program named by VELOMIR_BENCH_REFERENCE (a wrapper
+// that traces it, say).
+std::string reference_window_binary();
 std::string demo_server_binary();       // velomir-demo-server
+
+// The start page's source files (offline/ in the source tree).
+std::string start_page_folder();
 
 }  // namespace velomir::bench

@@ -8,10 +8,16 @@
 // address, so both are timed by the same clock and the same event. The server answers
 // 503: the start page then rests in its offline state, animations paused, and that is
 // the idle state whose memory is read.
+//
+// One more reference shows the start page's own files (offline/) in the plain window,
+// with a fetch appended after start.js: the gap between it and VeloMir is what the
+// shell costs, the gap between it and the bare page what the start page's content costs.
 #include <httplib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "bench/arrival_log.hpp"
 #include "bench/bench_binaries.hpp"
@@ -28,6 +34,30 @@ constexpr const char* kReferencePage = R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>Reference</title></head>
 <body><p>Reference page</p><script>fetch('/api/config');</script></body></html>
 )HTML";
+
+std::string read_start_page_file(const std::string& name) {
+  std::ifstream in(start_page_folder() + "/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Serves the start page's files under /start-page/, the page ending with our fetch.
+void serve_start_page(httplib::Server& server) {
+  std::string index = read_start_page_file("index.html");
+  auto end = index.rfind("</body>");
+  if (end != std::string::npos) index.insert(end, "<script>fetch('/api/config');</script>\n");
+  server.Get("/start-page/", [index](const httplib::Request&, httplib::Response& response) {
+    response.set_content(index, "text/html");
+  });
+  for (const auto& [name, type] : {std::pair{"start.css", "text/css"}, std::pair{"start.js", "text/javascript"}}) {
+    server.Get(std::string("/start-page/") + name,
+               [body = read_start_page_file(name), type = std::string(type)](const httplib::Request&,
+                                                                              httplib::Response& response) {
+                 response.set_content(body, type);
+               });
+  }
+}
 
 std::string delta(double value, double reference, const char* unit, int decimals) {
   double difference = value - reference;
@@ -47,6 +77,7 @@ int run(const BenchOptions& options) {
   server.http().Get("/reference/", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(kReferencePage, "text/html");
   });
+  serve_start_page(server.http());
   server.start();
 
   const std::string page = server.origin() + "/reference/";
@@ -61,6 +92,13 @@ int run(const BenchOptions& options) {
        {reference, "--no-hardware-acceleration", page},
        {{"GSK_RENDERER", "cairo"}}},
   };
+  // Not a candidate for the best reference: it shows our start page, not a bare one.
+  const RendererSettings same = velomir_renderer_settings();
+  Contender start_page{"reference: the start page's own files, " + same.description, {reference}, same.env};
+  start_page.argv.insert(start_page.argv.end(), same.reference_args.begin(), same.reference_args.end());
+  start_page.argv.push_back(server.origin() + "/start-page/");
+  contenders.push_back(start_page);
+  const std::size_t bare_references = contenders.size() - 1;
 
   std::cout << "Start-up benchmark: launch until the start page's script ran, idle PSS after "
             << options.idle.count() << " ms\n"
@@ -82,7 +120,7 @@ int run(const BenchOptions& options) {
   std::optional<double> velomir_launch = median_launch_ms(results[0]);
   std::optional<double> velomir_pss = median_pss_mib(results[0]);
   std::optional<double> best_launch, best_pss;
-  for (std::size_t c = 1; c < contenders.size(); ++c) {
+  for (std::size_t c = 1; c < bare_references; ++c) {
     if (auto launch = median_launch_ms(results[c])) best_launch = std::min(best_launch.value_or(*launch), *launch);
     if (auto pss = median_pss_mib(results[c])) best_pss = std::min(best_pss.value_or(*pss), *pss);
   }
@@ -93,10 +131,23 @@ int run(const BenchOptions& options) {
   std::cout << "\nvelomir against the reference's best medians: launch "
             << delta(*velomir_launch, *best_launch, "ms", 0) << ", idle PSS "
             << delta(*velomir_pss, *best_pss, "MiB", 1) << "\n";
+  std::optional<double> same_page_launch = median_launch_ms(results.back());
+  std::optional<double> same_page_pss = median_pss_mib(results.back());
+  if (same_page_launch && same_page_pss) {
+    std::cout << "velomir against the plain window showing the same start page: launch "
+              << delta(*velomir_launch, *same_page_launch, "ms", 0) << ", idle PSS "
+              << delta(*velomir_pss, *same_page_pss, "MiB", 1) << "\n";
+  }
   std::cout << summary_line("start-up: launch to start page script (median ms)", fixed(*velomir_launch, 0),
                             fixed(*best_launch, 0), "reference best of 3 renderer settings")
             << summary_line("start-up: idle PSS, all processes (median MiB)", fixed(*velomir_pss, 1),
                             fixed(*best_pss, 1), "start page, offline state");
+  if (same_page_launch && same_page_pss) {
+    std::cout << summary_line("start-up: launch / idle PSS against a plain window showing the start page",
+                              fixed(*velomir_launch, 0) + " ms / " + fixed(*velomir_pss, 1) + " MiB",
+                              fixed(*same_page_launch, 0) + " ms / " + fixed(*same_page_pss, 1) + " MiB",
+                              "what the shell itself costs");
+  }
   return 0;
 }
 
