@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 namespace velomir::bench {
 
@@ -33,6 +34,16 @@ std::optional<BenchOptions> parse_bench_options(int argc, char** argv, std::stri
     }
   }
   return options;
+}
+
+int bench_main(int argc, char** argv, int (*run)(const BenchOptions&)) {
+  std::string error;
+  std::optional<BenchOptions> options = parse_bench_options(argc, argv, error);
+  if (!options) {
+    std::cerr << error << "\n" << kBenchUsage;
+    return 2;
+  }
+  return run(*options);
 }
 
 }  // namespace velomir::bench

@@ -20,4 +20,7 @@ inline constexpr const char* kBenchUsage =
 // nullopt (with a message in `error`) on an unknown option or a bad number.
 std::optional<BenchOptions> parse_bench_options(int argc, char** argv, std::string& error);
 
+// A benchmark's main: parses the options (usage and status 2 when they are wrong), then runs.
+int bench_main(int argc, char** argv, int (*run)(const BenchOptions&));
+
 }  // namespace velomir::bench

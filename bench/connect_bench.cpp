@@ -94,12 +94,4 @@ int run(const BenchOptions& options) {
 }  // namespace
 }  // namespace velomir::bench
 
-int main(int argc, char** argv) {
-  std::string error;
-  auto options = velomir::bench::parse_bench_options(argc, argv, error);
-  if (!options) {
-    std::cerr << error << "\n" << velomir::bench::kBenchUsage;
-    return 2;
-  }
-  return velomir::bench::run(*options);
-}
+int main(int argc, char** argv) { return velomir::bench::bench_main(argc, argv, velomir::bench::run); }
