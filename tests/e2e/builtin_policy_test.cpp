@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -241,6 +242,7 @@ constexpr std::string_view kOkScript =
     "window.violations = [];\n"
     "document.addEventListener('securitypolicyviolation', (e) => {\n"
     "  window.violations.push({directive: e.effectiveDirective, blocked: e.blockedURI,\n"
+    "                          line: e.lineNumber, column: e.columnNumber,\n"
     "                          policy: e.originalPolicy});\n"
     "});\n"
     "try { eval('window.evalRan = true'); } catch (e) {}\n";
@@ -375,10 +377,21 @@ TEST_F(BuiltinPagePolicy, OnlyScriptsThePolicyAdmitsRun) {
 TEST_F(BuiltinPagePolicy, EngineReportsEachBlockedLoadAgainstTheServedPolicy) {
   auto window = window_serving(fixture_->table());
   ASSERT_EQ(window->load(page_uri(shell::gtk::kAssetScheme, "/index.html")), std::nullopt);
-  // Violation events are queued as tasks: wait for the image's, reported last.
-  std::string image = other_origin_.origin() + "/x.png";
-  ASSERT_TRUE(window->wait_for("window.violations.some((v) => v.blocked === '" + image + "')", 30s))
-      << window->evaluate("window.violations").dump();
+  const std::string image = other_origin_.origin() + "/x.png";
+  const std::string other_script = other_origin_.origin() + "/other.js";
+
+  // The engine may report one blocked load more than once, and queues its reports as
+  // tasks in no fixed order: compare distinct violations, and wait until every one
+  // the page causes is there. Three blocked inline scripts, eval, the other origin's
+  // script and its image.
+  const std::string distinct =
+      "new Set(window.violations.map((v) => JSON.stringify([v.directive, v.blocked, v.line, v.column])))";
+  const std::string all_reported =
+      "(() => { const seen = [..." + distinct + "].map((t) => JSON.parse(t)[1]);"
+      " const count = (b) => seen.filter((s) => s === b).length;"
+      " return count('inline') >= 3 && count('eval') >= 1 && count('" + other_script + "') >= 1 &&"
+      " count('" + image + "') >= 1; })()";
+  ASSERT_TRUE(window->wait_for(all_reported, 30s)) << window->evaluate("window.violations").dump();
 
   json violations = window->evaluate("window.violations");
   json nonce_value = window->evaluate("document.querySelector('script[nonce]').nonce");
@@ -387,11 +400,12 @@ TEST_F(BuiltinPagePolicy, EngineReportsEachBlockedLoadAgainstTheServedPolicy) {
   ASSERT_FALSE(nonce.empty());
   ASSERT_NE(nonce, "__VELOMIR_SCRIPT_NONCE__");
 
+  std::set<std::tuple<std::string, std::string, int, int>> seen;
   std::multiset<std::string> blocked;
   for (const json& v : violations) {
     std::string directive = v.value("directive", "");
     std::string uri = v.value("blocked", "");
-    blocked.insert(uri);
+    if (seen.emplace(directive, uri, v.value("line", 0), v.value("column", 0)).second) blocked.insert(uri);
     if (uri == image) {
       EXPECT_EQ(directive, "img-src");
     } else {
@@ -408,12 +422,12 @@ TEST_F(BuiltinPagePolicy, EngineReportsEachBlockedLoadAgainstTheServedPolicy) {
     }
     EXPECT_EQ(policy, configured_policy());
   }
-  // The unmarked inline script, the forged nonce and the event handler.
+  // The unmarked inline script, the forged nonce and the event handler; nothing else.
   EXPECT_EQ(blocked.count("inline"), 3u) << violations.dump();
   EXPECT_EQ(blocked.count("eval"), 1u) << violations.dump();
-  EXPECT_EQ(blocked.count(other_origin_.origin() + "/other.js"), 1u) << violations.dump();
+  EXPECT_EQ(blocked.count(other_script), 1u) << violations.dump();
   EXPECT_EQ(blocked.count(image), 1u) << violations.dump();
-  EXPECT_EQ(violations.size(), 6u) << violations.dump();
+  EXPECT_EQ(blocked.size(), 6u) << violations.dump();
 }
 
 // The control: the same document without the header runs every script and fetches
