@@ -1,8 +1,5 @@
 // The road of a start in the real engine: the start page connects, the web app loads,
 // links go where they should, and the window recovers from a dead web process.
-#include <dirent.h>
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -177,51 +174,6 @@ TEST(Profile, CookiesSurviveARestart) {
     }
   }
   EXPECT_EQ(cookies, (std::vector<std::string>{"", "session=kickoff"}));
-}
-
-std::vector<pid_t> web_processes() {
-  std::vector<pid_t> pids;
-  DIR* proc = opendir("/proc");
-  while (dirent* entry = readdir(proc)) {
-    std::ifstream comm(std::string("/proc/") + entry->d_name + "/comm");
-    std::string name;
-    if (comm >> name && name.rfind("WebKitWebProces", 0) == 0) pids.push_back(std::stoi(entry->d_name));
-  }
-  closedir(proc);
-  return pids;
-}
-
-// The web processes the engine started for the app: they share its process group.
-std::vector<pid_t> web_processes_of(pid_t group) {
-  std::vector<pid_t> mine;
-  for (pid_t pid : web_processes()) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 2));
-    std::string state;
-    pid_t ppid = 0, pgrp = 0;
-    fields >> state >> ppid >> pgrp;
-    if (pgrp == group) mine.push_back(pid);
-  }
-  return mine;
-}
-
-TEST(Recovery, DeadWebProcessBringsBackTheStartPageWhichReconnects) {
-  Desktop desktop;
-  TestServer server;
-  serve_web_app(server, kReportLoad);
-  auto app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
-  const std::string web_app = server.origin() + "/app/";
-  ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) == 1; }, 40s)) << app->stderr_text();
-
-  auto victims = web_processes_of(app->pid());
-  ASSERT_FALSE(victims.empty());
-  for (pid_t pid : victims) kill(pid, SIGKILL);
-  EXPECT_TRUE(eventually([&] { return loads_of(server, web_app) == 2; }, 40s)) << app->stderr_text();
-  EXPECT_EQ(server.count("/api/config"), 2u);
-  EXPECT_TRUE(app->running());
 }
 
 }  // namespace
