@@ -1,5 +1,11 @@
 // The road of a start in the real engine: the start page connects, the web app loads,
-// links go where they should, and the window recovers from a dead web process.
+// and links go where they should.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,15 +28,53 @@ std::size_t loads_of(const TestServer& server, const std::string& href) {
   return n;
 }
 
+// Listens on 127.0.0.1:port and hangs up on whoever connects, unanswered: a server
+// that can't be reached, which still tells the test when it has been tried.
+class HangUpListener {
+ public:
+  explicit HangUpListener(int port) : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    int on = 1;
+    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listening_ = bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 listen(socket_, 8) == 0;
+  }
+  ~HangUpListener() { ::close(socket_); }
+  HangUpListener(const HangUpListener&) = delete;
+  HangUpListener& operator=(const HangUpListener&) = delete;
+
+  bool listening() const { return listening_; }
+
+  // Waits for one connection and closes it at once; false when none came in time.
+  bool hang_up_once(std::chrono::milliseconds timeout) {
+    pollfd ready{socket_, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(timeout.count())) != 1) return false;
+    int peer = accept(socket_, nullptr, nullptr);
+    if (peer < 0) return false;
+    ::close(peer);
+    return true;
+  }
+
+ private:
+  int socket_;
+  bool listening_ = false;
+};
+
 TEST(Connect, UnreachableServerThenRetryLoadsTheWebApp) {
   Desktop desktop;
   const int port = free_port();
+  auto unreachable = std::make_unique<HangUpListener>(port);
+  ASSERT_TRUE(unreachable->listening());
   auto app = desktop.launch_velomir({{"VELOMIR_SERVER", "http://127.0.0.1:" + std::to_string(port) + "//"}});
   std::optional<std::string> window = desktop.find_window("VeloMir", 20s);
   ASSERT_TRUE(window) << app->stderr_text();
 
-  // Nothing listens yet: the first attempt fails fast and the page waits for the user.
-  std::this_thread::sleep_for(2s);
+  // The first attempt gets no answer; the page then waits for the user.
+  ASSERT_TRUE(unreachable->hang_up_once(40s)) << app->stderr_text();
+  unreachable.reset();
   TestServer server;
   server.http().Get("/api/config", [](const httplib::Request&, httplib::Response& response) {
     response.set_content("{}", "application/json");
@@ -45,8 +89,9 @@ TEST(Connect, UnreachableServerThenRetryLoadsTheWebApp) {
   ASSERT_TRUE(eventually([&] {
     desktop.xdotool({"windowfocus", "--sync", *window});
     desktop.xdotool({"key", "--clearmodifiers", "Return"});
-    return loads_of(server, web_app) == 1;
+    return loads_of(server, web_app) >= 1;
   }, 30s, 2s)) << app->stderr_text();
+  EXPECT_EQ(loads_of(server, web_app), 1u);
   EXPECT_TRUE(desktop.handled_urls().empty());
 }
 
@@ -95,7 +140,8 @@ TEST_F(Links, GoWhereTheyShould) {
                 R"({"oidc":{"issuer":"https://login.velomir.test/realms/velomir"}})");
   app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
   const std::string web_app = server.origin() + "/app/";
-  ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) == 1; }, 40s)) << app->stderr_text();
+  ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) >= 1; }, 40s)) << app->stderr_text();
+  ASSERT_EQ(loads_of(server, web_app), 1u);
   window = desktop.find_window("VeloMir", 5s).value();
 
   struct Case {
@@ -132,7 +178,9 @@ TEST_F(Links, GoWhereTheyShould) {
 
   // A page of the server's own origin stays in the window.
   click(8);
-  ASSERT_TRUE(eventually([&] { return loads_of(server, server.origin() + "/app/second.html") == 1; }, 10s));
+  const std::string second = server.origin() + "/app/second.html";
+  ASSERT_TRUE(eventually([&] { return loads_of(server, second) >= 1; }, 10s));
+  EXPECT_EQ(loads_of(server, second), 1u);
   EXPECT_EQ(desktop.handled_urls().size(), expected);
 }
 
@@ -140,7 +188,7 @@ TEST_F(Links, IssuerOriginIsAdmitted) {
   serve_web_app(server, links_page("http://127.0.0.1:9"),
                 R"({"oidc":{"issuer":"https://login.velomir.test/realms/velomir"}})");
   app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
-  ASSERT_TRUE(eventually([&] { return loads_of(server, server.origin() + "/app/") == 1; }, 40s));
+  ASSERT_TRUE(eventually([&] { return loads_of(server, server.origin() + "/app/") >= 1; }, 40s));
   window = desktop.find_window("VeloMir", 5s).value();
   click(9);
   std::this_thread::sleep_for(2s);
@@ -160,9 +208,9 @@ TEST(Profile, CookiesSurviveARestart) {
   const std::string web_app = server.origin() + "/app/";
   for (int run = 1; run <= 2; ++run) {
     auto app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
-    ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) == static_cast<std::size_t>(run); }, 40s))
+    ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) >= static_cast<std::size_t>(run); }, 40s))
         << app->stderr_text();
-    std::this_thread::sleep_for(1s);  // let the cookie reach the disk store
+    ASSERT_EQ(loads_of(server, web_app), static_cast<std::size_t>(run));
     desktop.close_window(desktop.find_window("VeloMir", 5s).value());
     ASSERT_EQ(app->wait(10s), std::optional<int>(0));
   }

@@ -146,8 +146,9 @@ TEST_F(Keys, ReloadKeysLoadThePageAgain) {
   for (const char* keys : {"ctrl+r", "F5"}) {
     SCOPED_TRACE(keys);
     press(keys);
-    ASSERT_TRUE(eventually([&] { return (*last("show", "/app/"))["loads"] == loads + 1; }, 15s))
+    ASSERT_TRUE(eventually([&] { return (*last("show", "/app/"))["loads"] >= loads + 1; }, 15s))
         << all_reports();
+    ASSERT_EQ((*last("show", "/app/"))["loads"], loads + 1) << all_reports();
     ++loads;
     ASSERT_TRUE(window_reaches("/app/")) << all_reports();
   }
@@ -190,11 +191,13 @@ TEST_F(Keys, AltLeftAndRightWalkTheHistory) {
   std::size_t shown = reports("show").size();
 
   press("alt+Left");
-  ASSERT_TRUE(eventually([&] { return reports("show").size() == shown + 1; }, 15s)) << all_reports();
+  ASSERT_TRUE(eventually([&] { return reports("show").size() >= shown + 1; }, 15s)) << all_reports();
+  ASSERT_EQ(reports("show").size(), shown + 1) << all_reports();
   EXPECT_EQ(reports("show").back()["page"], "/app/");
 
   press("alt+Right");
-  ASSERT_TRUE(eventually([&] { return reports("show").size() == shown + 2; }, 15s));
+  ASSERT_TRUE(eventually([&] { return reports("show").size() >= shown + 2; }, 15s)) << all_reports();
+  ASSERT_EQ(reports("show").size(), shown + 2) << all_reports();
   EXPECT_EQ(reports("show").back()["page"], "/app/second.html");
 }
 

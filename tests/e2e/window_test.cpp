@@ -42,7 +42,6 @@ TEST(Window, OneWindowOnTheStartPageUntilClosed) {
   // The start page asks to connect as soon as it loads...
   ASSERT_TRUE(eventually([&] { return server.count("/api/config") >= 1; }, 20s));
   // ...fails, and leaves keyboard focus on its retry button: Enter tries again.
-  std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(eventually([&] {
     desktop.xdotool({"windowfocus", "--sync", *window});
     desktop.xdotool({"key", "--clearmodifiers", "Return"});
@@ -59,7 +58,8 @@ TEST(Window, EachLaunchIsAnIndependentProcess) {
   serve_failing_config(server);
   auto first = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
   auto second = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
-  ASSERT_TRUE(eventually([&] { return desktop.windows("VeloMir").size() == 2; }, 30s));
+  ASSERT_TRUE(eventually([&] { return desktop.windows("VeloMir").size() >= 2; }, 30s));
+  ASSERT_EQ(desktop.windows("VeloMir").size(), 2u);
   auto windows = desktop.windows("VeloMir");
   desktop.close_window(windows[0]);
   ASSERT_TRUE(eventually([&] { return !first->running() || !second->running(); }, 10s));
