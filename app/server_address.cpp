@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/utf8_text.hpp"
+#include "url/url_utf8.hpp"
 
 #ifndef VELOMIR_DEFAULT_SERVER
 #error "VELOMIR_DEFAULT_SERVER must be defined by the build (an https origin)"
@@ -20,7 +20,7 @@ std::string server_base_address() {
 }
 
 std::string server_base_address(const std::optional<std::string>& variable_value) {
-  if (!variable_value || !is_valid_utf8(*variable_value)) {
+  if (!variable_value || !url::is_valid_utf8(*variable_value)) {
     return std::string(default_server_address());
   }
   std::string_view base = *variable_value;

@@ -6,13 +6,14 @@
 #include <memory>
 #include <mutex>
 
-#include "app/utf8_text.hpp"
+#include "url/url_utf8.hpp"
+#include "shell/command_errors.hpp"
 #include "url/url.hpp"
 
 namespace velomir::app {
 namespace {
 
-Error offline() { return fail(std::string(kOfflineError)); }
+using shell::offline;
 
 struct CurlEasyDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -112,7 +113,7 @@ Result<std::string> probe_server_config(std::string_view probe_url,
     return offline();
   }
   if (status <= 0 || status >= 400) return offline();
-  return utf8_with_replacement(sink.bytes);
+  return url::to_valid_utf8(sink.bytes);
 }
 
 }  // namespace velomir::app

@@ -10,9 +10,6 @@
 
 namespace velomir::app {
 
-// The one error text of a failed probe, whatever the cause.
-inline constexpr std::string_view kOfflineError = "offline";
-
 inline constexpr std::chrono::milliseconds kProbeDeadline{10'000};
 inline constexpr std::chrono::milliseconds kProbeConnectTimeout{30'000};
 inline constexpr long kProbeMaxRedirects = 4;

@@ -7,11 +7,23 @@
 
 namespace velomir {
 
+// What kind of failure an error is, for callers that act on the kind rather than
+// on the text (which is meant for people and pages).
+enum class ErrorCode {
+  kInternal,          // anything else: the shell, the engine, the system
+  kOffline,           // the server could not be reached or gave no usable answer
+  kNotAllowed,        // the caller has no permission
+  kInvalidArguments,  // the caller's arguments are missing or of the wrong type
+  kNotFound,          // no such command, window or file
+};
+
 struct Error {
   std::string message;
+  ErrorCode code = ErrorCode::kInternal;
 };
 
 inline Error fail(std::string message) { return Error{std::move(message)}; }
+inline Error fail(ErrorCode code, std::string message) { return Error{std::move(message), code}; }
 
 template <class T>
 class [[nodiscard]] Result {

@@ -154,10 +154,11 @@ TEST_F(DemoServerProcess, ServesConfigAndWebAppAndLogsRequests) {
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
 
-  const std::string log = read_log_until("GET /app/missing.js 404\n");
-  EXPECT_NE(log.find("GET /api/config 200\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("GET /app/ 200\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("GET /app/missing.js 404\n"), std::string::npos) << log;
+  // The server's threads write their lines in no fixed order: wait for each.
+  for (const char* line : {"GET /api/config 200\n", "GET /app/ 200\n", "GET /app/missing.js 404\n"}) {
+    const std::string log = read_log_until(line);
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+  }
 }
 
 TEST_F(DemoServerProcess, ConfigStatusAndNoIssuer) {

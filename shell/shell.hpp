@@ -38,7 +38,11 @@ class AppHandle;
 // Built-in pages are served under this scheme and host; a page is local to the
 // permission registry only when its origin is exactly kBuiltinOrigin.
 inline constexpr std::string_view kBuiltinScheme = "velomir";
+inline constexpr std::string_view kBuiltinHost = "localhost";
 inline constexpr std::string_view kBuiltinOrigin = "velomir://localhost";
+static_assert(kBuiltinOrigin.substr(0, kBuiltinScheme.size()) == kBuiltinScheme &&
+              kBuiltinOrigin.substr(kBuiltinScheme.size(), 3) == "://" &&
+              kBuiltinOrigin.substr(kBuiltinScheme.size() + 3) == kBuiltinHost);
 // The host name of built-in files where an engine serves them over http(s).
 inline constexpr std::string_view kBuiltinAssetHost = "velomir.localhost";
 
@@ -99,6 +103,10 @@ class WebviewWindow {
  private:
   std::shared_ptr<detail::WindowCore> core_;
 };
+
+// The script that asks the engine for a page's print dialog: the page's own
+// window.print, which a page may have replaced.
+inline constexpr std::string_view kPrintScript = "window.print()";
 
 // Decides one top-level navigation: true lets it proceed.
 using NavigationHandler = std::function<bool(const url::Url& target)>;

@@ -1,5 +1,7 @@
 #include "shell/task_pool.hpp"
 
+#include <cstdio>
+#include <exception>
 #include <utility>
 
 namespace velomir::shell {
@@ -38,10 +40,14 @@ void TaskPool::work() {
       queue_.pop_front();
     }
     // A task that throws must not take the pool down with it; its responder (if any)
-    // is dropped with the task and rejects the call.
+    // is dropped with the task and rejects the call. What it threw is a bug, so it is
+    // said on standard error rather than lost.
     try {
       task();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "velomir: a task failed: %s\n", error.what());
     } catch (...) {
+      std::fprintf(stderr, "velomir: a task failed with an exception of unknown type\n");
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 namespace velomir::shell {
 namespace {
@@ -27,14 +28,19 @@ TEST(TaskPool, TasksRunOffTheCallingThread) {
   EXPECT_NE(worker, std::this_thread::get_id());
 }
 
-TEST(TaskPool, ThrowingTaskDoesNotStopThePool) {
+TEST(TaskPool, ThrowingTaskDoesNotStopThePoolAndIsReported) {
   std::atomic<int> ran{0};
+  testing::internal::CaptureStderr();
   {
     TaskPool pool(1);
     pool.spawn([] { throw std::runtime_error("boom"); });
+    pool.spawn([] { throw 42; });
     pool.spawn([&] { ++ran; });
   }
+  std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(ran.load(), 1);
+  EXPECT_NE(said.find("a task failed: boom"), std::string::npos) << said;
+  EXPECT_NE(said.find("a task failed with an exception of unknown type"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace velomir::url::detail {
+namespace velomir::url {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -49,7 +49,7 @@ std::size_t sequence_length(std::string_view text, std::size_t i, std::size_t* c
 
 }  // namespace
 
-bool is_ascii(std::string_view text) {
+bool detail::is_ascii(std::string_view text) {
   for (const char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
@@ -90,4 +90,4 @@ std::string to_valid_utf8(std::string_view text) {
   return out;
 }
 
-}  // namespace velomir::url::detail
+}  // namespace velomir::url

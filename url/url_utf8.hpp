@@ -1,19 +1,28 @@
-// UTF-8 helpers of the URL parser. Input reaches the parser as bytes; every algorithm
-// downstream assumes well-formed UTF-8, so ill-formed input is repaired once at the door.
+// UTF-8 checks and repair, for the URL parser and for every other place that takes text
+// from outside the process (an environment variable, a server's answer). Input arrives
+// as bytes; everything downstream assumes well-formed UTF-8, so ill-formed input is
+// repaired once at the door.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace velomir::url::detail {
-
-bool is_ascii(std::string_view text);
+namespace velomir::url {
 
 // True when text is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
-// Decodes text the way a browser's UTF-8 decoder does and re-encodes it: every maximal
-// ill-formed subsequence becomes U+FFFD. A byte-order mark is kept (no BOM sniffing).
+// Decodes text the way a browser's UTF-8 decoder does (the Unicode standard's and the
+// WHATWG Encoding Standard's) and re-encodes it: every maximal ill-formed subsequence
+// becomes one U+FFFD, and the byte that broke a sequence is decoded afresh. A
+// byte-order mark is kept (no BOM sniffing).
 std::string to_valid_utf8(std::string_view text);
 
-}  // namespace velomir::url::detail
+namespace detail {
+
+bool is_ascii(std::string_view text);
+using url::is_valid_utf8;
+using url::to_valid_utf8;
+
+}  // namespace detail
+}  // namespace velomir::url

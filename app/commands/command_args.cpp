@@ -1,5 +1,7 @@
 #include "app/commands/command_args.hpp"
 
+#include "shell/command_errors.hpp"
+
 namespace velomir::app::commands {
 
 std::string unexpected_value(const shell::Json& value) {
@@ -21,20 +23,20 @@ std::string unexpected_value(const shell::Json& value) {
 
 Result<std::string> string_argument(const shell::Payload& payload, std::string_view command,
                                     std::string_view key) {
-  const std::string prefix =
-      "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
   if (std::holds_alternative<shell::Bytes>(payload)) {
-    return fail(prefix + "command " + std::string(command) + " expected a value for key " +
-                std::string(key) + " but the IPC call used a bytes payload");
+    return shell::invalid_args(command, key,
+                               "command " + std::string(command) + " expected a value for key " +
+                                   std::string(key) + " but the IPC call used a bytes payload");
   }
   const shell::Json& json = std::get<shell::Json>(payload);
   auto member = json.is_object() ? json.find(key) : json.end();
   if (!json.is_object() || member == json.end()) {
-    return fail(prefix + "command " + std::string(command) + " missing required key " +
-                std::string(key));
+    return shell::invalid_args(
+        command, key, "command " + std::string(command) + " missing required key " + std::string(key));
   }
   if (member->is_string()) return member->get<std::string>();
-  return fail(prefix + "invalid type: " + unexpected_value(*member) + ", expected a string");
+  return shell::invalid_args(command, key,
+                             "invalid type: " + unexpected_value(*member) + ", expected a string");
 }
 
 }  // namespace velomir::app::commands

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "shell/assets/csp_source.hpp"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::string script_hash_source(const Bytes& content) {
   g_checksum_get_digest(checksum, digest, &digest_size);
   g_checksum_free(checksum);
   gchar* base64 = g_base64_encode(digest, digest_size);
-  std::string source = std::string("'sha256-") + base64 + "'";
+  std::string source = velomir::shell::sha256_source(base64);
   g_free(base64);
   return source;
 }

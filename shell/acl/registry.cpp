@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/acl/call_site.hpp"
+#include "shell/command_errors.hpp"
 #include "shell/acl/resolver.hpp"
 
 namespace velomir::shell::acl {
@@ -30,7 +31,7 @@ Result<std::vector<Grant>> PermissionRegistry::authorize(std::string_view comman
   // The origin is parsed outside the lock; the lock guards only the table.
   CallSite site = make_call_site(window_label, webview_label, origin, builtin_origin_);
   auto refused = [&] {
-    return fail("Command " + std::string(command_key) + " not allowed by ACL");
+    return command_not_allowed(command_key);
   };
 
   std::lock_guard lock(mutex_);

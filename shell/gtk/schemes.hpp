@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "shell/shell.hpp"
+
 namespace velomir::shell::detail {
 struct AppCore;
 }
@@ -9,8 +11,9 @@ struct AppCore;
 namespace velomir::shell::gtk {
 
 // The built-in file scheme and the script bridge's IPC scheme, on the app's web context.
-inline constexpr const char* kAssetScheme = "velomir";
-inline constexpr const char* kAssetHost = "localhost";
+// Both name literals, so their data() ends in a NUL for the engine's C interface.
+inline constexpr const char* kAssetScheme = kBuiltinScheme.data();
+inline constexpr const char* kAssetHost = kBuiltinHost.data();
 
 void register_schemes(const std::shared_ptr<detail::AppCore>& core);
 

@@ -18,10 +18,6 @@ constexpr std::array<double, 14> kZoomLevels{0.3, 0.5,  0.67, 0.75, 0.8, 0.9, 1.
 // a round trip through a double.
 constexpr double kSameLevel = 0.005;
 
-// Printing goes the same way as the print_page command: the page's own print(), so
-// whatever the page does before printing runs as usual.
-constexpr char kPrintScript[] = "window.print()";
-
 using Action = void (*)(WebKitWebView*);
 
 void reload(WebKitWebView* view) { webkit_web_view_reload(view); }
@@ -36,9 +32,12 @@ void zoom_in(WebKitWebView* view) { zoom(view, ZoomChange::in); }
 void zoom_out(WebKitWebView* view) { zoom(view, ZoomChange::out); }
 void zoom_reset(WebKitWebView* view) { zoom(view, ZoomChange::reset); }
 
+// Printing goes the same way as the print_page command: the page's own print(), so
+// whatever the page does before printing runs as usual.
 void print(WebKitWebView* view) {
-  webkit_web_view_evaluate_javascript(view, kPrintScript, -1, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr);
+  webkit_web_view_evaluate_javascript(view, kPrintScript.data(),
+                                      static_cast<gssize>(kPrintScript.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 struct KeyBinding {

@@ -24,6 +24,7 @@
 #include "config/app_config.hpp"
 #include "config/builtin_assets.hpp"
 #include "shell/assets/asset_table.hpp"
+#include "shell/assets/csp_source.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "tests/e2e/harness.hpp"
@@ -63,7 +64,7 @@ std::string sha256_source(std::string_view text) {
   g_checksum_get_digest(checksum, digest, &length);
   g_checksum_free(checksum);
   gchar* base64 = g_base64_encode(digest, length);
-  std::string source = std::string("'sha256-") + base64 + "'";
+  std::string source = shell::sha256_source(base64);
   g_free(base64);
   return source;
 }

@@ -1,10 +1,10 @@
-#include "app/utf8_text.hpp"
+#include "url/url_utf8.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace velomir::app {
+namespace velomir::url {
 namespace {
 
 const std::string kFffd = "\xEF\xBF\xBD";
@@ -19,7 +19,7 @@ class Utf8TextTest : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8TextTest, RepairsAndValidates) {
   const Utf8Case& c = GetParam();
-  EXPECT_EQ(utf8_with_replacement(c.bytes), c.repaired);
+  EXPECT_EQ(to_valid_utf8(c.bytes), c.repaired);
   EXPECT_EQ(is_valid_utf8(c.bytes), c.bytes == c.repaired);
 }
 
@@ -49,4 +49,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace velomir::app
+}  // namespace velomir::url
