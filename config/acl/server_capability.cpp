@@ -8,10 +8,10 @@ std::string server_url_pattern(const url::Origin& server_origin) {
   // Built from the origin's parts, each escaped: a host or scheme is data, never pattern
   // syntax, so a host with "*" or "+" matches only itself, and an IPv6 host keeps its
   // ":" inside the brackets.
-  std::string pattern = url::escape_pattern_string(server_origin.scheme()) + "://" +
-                        url::escape_pattern_string(server_origin.host());
-  if (server_origin.port()) pattern += ":" + std::to_string(*server_origin.port());
-  return pattern + "/*";
+  std::string pattern = url::escape_pattern_string(server_origin.scheme());
+  pattern.append("://").append(url::escape_pattern_string(server_origin.host()));
+  if (server_origin.port()) pattern.append(":").append(std::to_string(*server_origin.port()));
+  return pattern.append("/*");
 }
 
 shell::acl::Capability server_capability(const url::Origin& server_origin) {
