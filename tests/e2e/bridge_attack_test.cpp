@@ -172,7 +172,9 @@ TEST(BridgeAttack, OnlyTheHostLocalhostIsTheBridge) {
 (async () => {
   const json = { body: '{}', headers: { 'Content-Type': 'application/json' } };
   await report({
-    evil: await post('velomir-ipc://evil.example/enable_notifications', json),
+    evil: await post('velomir-ipc://evil.example/notify',
+                     { body: '{"title":"t","body":"b"}', headers: { 'Content-Type': 'application/json' } }),
+    evil_enable: await post('velomir-ipc://evil.example/enable_notifications', json),
     ip: await post('velomir-ipc://127.0.0.1/enable_notifications', json),
     localhost: await post('velomir-ipc://localhost/enable_notifications', json),
   });
@@ -184,6 +186,7 @@ TEST(BridgeAttack, OnlyTheHostLocalhostIsTheBridge) {
   ASSERT_TRUE(results) << app->stderr_text();
   const json wrong_host = {{"status", 400}, {"body", json(std::string(shell::ipc::kWrongHostError)).dump()}};
   EXPECT_EQ((*results)["evil"], wrong_host);
+  EXPECT_EQ((*results)["evil_enable"], wrong_host);
   EXPECT_EQ((*results)["ip"], wrong_host);
   EXPECT_EQ((*results)["localhost"], json({{"status", 200}, {"body", "true"}}));
 }
