@@ -13,7 +13,7 @@ Result<void> record_connection(const ServerOrigins& server, const ConnectionTarg
       target.allowed.with_origins([](const Allowed::Origins& origins) { return origins.empty(); })
           .value_or(false);
   if (first_connection) {
-    Result<void> added = target.add_capability(config::server_capability(server.origins.front()));
+    Result<void> added = target.add_capability(config::server_capability(server.web_app_address.origin()));
     if (!added) return added.error();
   }
 

@@ -53,7 +53,8 @@ constexpr const char* kWebApp = R"HTML(<!doctype html>
     ['notify', () => bridge.invoke('notify', { title: 'Round trip', body: 'timed' })],
     ['nope', () => bridge.invoke('nope')],
     // The bridge sends JSON, which makes each call a CORS request needing a preflight
-    // (cached between calls); the same call as a simple request (text/plain) needs none.
+    // (cached between calls); the same call as a simple request (text/plain) needs none
+    // (the bridge refuses that body kind unread, which is still a full round trip).
     ['simple', () => fetch('velomir-ipc://localhost/enable_notifications',
                            { method: 'POST', body: '{}', headers: { 'Content-Type': 'text/plain' } })
                         .then((response) => response.text())],

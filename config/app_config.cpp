@@ -8,9 +8,11 @@ namespace {
 
 // Every directive of the built-in pages' policy. The script bridge is reached over
 // its own scheme (and, where an engine can't register schemes, over an http host).
+// Built-in pages belong to the window: no other document may frame them.
 constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-    "img-src 'self' data:; connect-src velomir-ipc: http://velomir-ipc.localhost";
+    "img-src 'self' data:; connect-src velomir-ipc: http://velomir-ipc.localhost; "
+    "frame-ancestors 'none'";
 
 Result<std::uint64_t> parse_number(std::string_view text) {
   if (text.empty() || (text.size() > 1 && text.front() == '0')) {

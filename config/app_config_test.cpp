@@ -15,7 +15,8 @@ TEST(Configuration, IdentityAndPolicy) {
   EXPECT_FALSE(config.freeze_prototype);
   EXPECT_EQ(config.content_security_policy,
             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-            "img-src 'self' data:; connect-src velomir-ipc: http://velomir-ipc.localhost");
+            "img-src 'self' data:; connect-src velomir-ipc: http://velomir-ipc.localhost; "
+            "frame-ancestors 'none'");
   EXPECT_EQ(config.icons.size(), 6u);
 }
 

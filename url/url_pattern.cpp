@@ -8,6 +8,7 @@
 #include "url/url_pattern_component.hpp"
 #include "url/url_pattern_constructor_string.hpp"
 #include "url/url_pattern_init.hpp"
+#include "url/url_pattern_parser.hpp"
 #include "url/url_pattern_text.hpp"
 #include "url/url_utf8.hpp"
 
@@ -298,5 +299,7 @@ bool UrlPattern::has_regexp_groups() const {
   }
   return false;
 }
+
+std::string escape_pattern_string(std::string_view text) { return pattern::escape_pattern_string(text); }
 
 }  // namespace velomir::url

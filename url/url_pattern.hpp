@@ -75,4 +75,9 @@ class UrlPattern {
   std::shared_ptr<const Components> components_;
 };
 
+// Escapes every character that has a meaning in pattern syntax ("+*?:{}()\\"), so that
+// `text` matches only itself when written into a pattern: the Standard's "escape a
+// pattern string". Use it to build a pattern from a URL's parts.
+std::string escape_pattern_string(std::string_view text);
+
 }  // namespace velomir::url

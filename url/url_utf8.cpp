@@ -47,7 +47,49 @@ std::size_t sequence_length(std::string_view text, std::size_t i, std::size_t* c
   return needed + 1;
 }
 
+// The scalar value of a well-formed sequence.
+char32_t decode(std::string_view sequence) {
+  const auto lead = static_cast<unsigned char>(sequence[0]);
+  if (sequence.size() == 1) return lead;
+  char32_t value = lead & (0xFF >> (sequence.size() + 1));
+  for (std::size_t i = 1; i < sequence.size(); ++i) {
+    value = (value << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3F);
+  }
+  return value;
+}
+
+bool is_control(char32_t c) {
+  if (c == U'\t' || c == U'\n' || c == U'\r') return false;
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
+
+std::string first_code_points(std::string_view text, std::size_t limit) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // A code point starts at every byte that is not a continuation byte (10xxxxxx).
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (count == limit) return std::string(text.substr(0, i));
+      ++count;
+    }
+  }
+  return std::string(text);
+}
+
+std::string without_control_characters(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t consumed = 0;
+    const std::size_t length = sequence_length(text, at, &consumed);
+    const std::string_view bytes = text.substr(at, length ? length : consumed);
+    if (length == 0 || !is_control(decode(bytes))) kept.append(bytes);
+    at += bytes.size();
+  }
+  return kept;
+}
 
 bool detail::is_ascii(std::string_view text) {
   for (const char c : text) {

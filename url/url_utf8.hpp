@@ -4,6 +4,7 @@
 // repaired once at the door.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,15 @@ bool is_valid_utf8(std::string_view text);
 // becomes one U+FFFD, and the byte that broke a sequence is decoded afresh. A
 // byte-order mark is kept (no BOM sniffing).
 std::string to_valid_utf8(std::string_view text);
+
+// The first `limit` code points of UTF-8 text; never splits a code point.
+std::string first_code_points(std::string_view text, std::size_t limit);
+
+// The text without control characters: C0 controls and DEL except tab, line feed and
+// carriage return; C1 controls; and the bidirectional embeddings, overrides and isolates
+// (U+202A..U+202E, U+2066..U+2069), which would let text show in another order than it
+// is written. Ill-formed sequences are kept as they are.
+std::string without_control_characters(std::string_view text);
 
 namespace detail {
 

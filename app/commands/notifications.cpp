@@ -1,17 +1,11 @@
 #include "app/commands/notifications.hpp"
 
+#include "url/url_utf8.hpp"
+
 namespace velomir::app::commands {
 
-std::string first_code_points(std::string_view text, std::size_t limit) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // A code point starts at every byte that is not a continuation byte (10xxxxxx).
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (count == limit) return std::string(text.substr(0, i));
-      ++count;
-    }
-  }
-  return std::string(text);
+std::string notification_text(std::string_view text, std::size_t limit) {
+  return url::without_control_characters(url::first_code_points(text, limit));
 }
 
 bool enable_notifications(const shell::AppHandle& app) {
@@ -37,8 +31,8 @@ bool in_front_of_user(const shell::WebviewWindow& window) {
 Result<void> notify(const shell::AppHandle& app, const shell::WebviewWindow& window,
                     std::string_view title, std::string_view body) {
   if (in_front_of_user(window)) return {};
-  shell::Notification notification{first_code_points(title, kTitleLimit),
-                                   first_code_points(body, kBodyLimit)};
+  shell::Notification notification{notification_text(title, kTitleLimit),
+                                   notification_text(body, kBodyLimit)};
   return app.notifications().show(notification);
 }
 

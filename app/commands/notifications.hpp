@@ -12,8 +12,9 @@ namespace velomir::app::commands {
 inline constexpr std::size_t kTitleLimit = 80;  // code points
 inline constexpr std::size_t kBodyLimit = 160;  // code points
 
-// The first `limit` code points of UTF-8 text; never splits a code point.
-std::string first_code_points(std::string_view text, std::size_t limit);
+// What a notification shows of a page's text: cut to `limit` code points first, then
+// stripped of control characters, so the cut counts what the page sent.
+std::string notification_text(std::string_view text, std::size_t limit);
 
 // Always true: showing notifications needs no permission from the user here.
 bool enable_notifications(const shell::AppHandle& app);

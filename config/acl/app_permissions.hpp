@@ -3,11 +3,13 @@
 // and the capability that grants the server's pages their commands.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "shell/acl/capability.hpp"
 #include "shell/acl/catalogue.hpp"
 #include "shell/acl/grant.hpp"
+#include "url/url.hpp"
 
 namespace velomir::config {
 
@@ -20,9 +22,13 @@ shell::acl::Catalogue permission_catalogue();
 // The grant table of the built-in capability: connect for the built-in pages of "main".
 shell::acl::ResolvedGrants builtin_grants();
 
+// The URL pattern of every page of `server_origin` (a tuple origin): its serialization
+// followed by "/*", with scheme and host escaped so that they match only themselves.
+std::string server_url_pattern(const url::Origin& server_origin);
+
 // The capability that connect adds once the server answers: enable_notifications,
-// notify and print_page for the built-in pages and for every page under
-// `server_origin` (an origin text, without a trailing "/"), in window "main".
-shell::acl::Capability server_capability(std::string_view server_origin);
+// notify and print_page for the built-in pages and for every page of `server_origin`,
+// in window "main".
+shell::acl::Capability server_capability(const url::Origin& server_origin);
 
 }  // namespace velomir::config

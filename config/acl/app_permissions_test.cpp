@@ -20,6 +20,8 @@ using shell::acl::ResolvedGrants;
 constexpr const char* kBuiltinOrigin = "velomir://localhost";
 constexpr const char* kServerOrigin = "http://127.0.0.1:8080";
 
+url::Origin origin_of(const std::string& text) { return url::parse(text + "/").value().origin(); }
+
 TEST(BuiltinGrants, AreConnectForTheBuiltInPagesOfMain) {
   ResolvedGrants expected;
   expected.allowed_commands["connect"] = {Grant{std::nullopt, {"main"}, {}, std::nullopt}};
@@ -115,7 +117,7 @@ TEST(PermissionCatalogue, ServiceDefaultSets) {
 }
 
 TEST(ServerCapability, Fields) {
-  Capability capability = server_capability("https://app.example.nl");
+  Capability capability = server_capability(origin_of("https://app.example.nl"));
   EXPECT_EQ(capability.identifier, "velomir-server");
   EXPECT_EQ(capability.description, "");
   EXPECT_TRUE(capability.local);
@@ -130,6 +132,43 @@ TEST(ServerCapability, Fields) {
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"allow-enable-notifications", "allow-notify",
                                            "allow-print-page"}));
+}
+
+// The server's origin becomes a pattern part by part, each part escaped: whatever the
+// host holds, the grant covers that origin and no other.
+TEST(ServerCapability, PatternMatchesTheServerOriginOnly) {
+  struct Case {
+    const char* origin;
+    const char* pattern;
+    std::vector<const char*> others;  // origins the grant must not cover
+  };
+  const std::vector<Case> cases = {
+      {"https://app.example.nl", "https://app.example.nl/*",
+       {"https://app.example.nl.evil", "http://app.example.nl", "https://app.example.nl:8443"}},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080/*", {"http://127.0.0.1:8081", "http://127.0.0.2:8080"}},
+      {"http://[::1]:8080", "http://[\\:\\:1]:8080/*",
+       {"http://[::2]:8080", "http://[::1]:8081", "http://127.0.0.1:8080", "http://[::]:8080"}},
+      {"https://[2001:db8::1]", "https://[2001\\:db8\\:\\:1]/*",
+       {"https://[2001:db8::2]", "https://[2001:db8::1]:444"}},
+      {"http://a*b.example:8080", "http://a\\*b.example:8080/*",
+       {"http://ab.example:8080", "http://axyzb.example:8080", "http://a.b.example:8080"}},
+      {"http://a+b.example", "http://a\\+b.example/*", {"http://aab.example", "http://aaab.example", "http://ab.example"}},
+      {"http://a(b).example", "http://a\\(b\\).example/*", {"http://ab.example", "http://a.example"}},
+      {"http://a{b}.example", "http://a\\{b\\}.example/*", {"http://ab.example", "http://a.example"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.origin);
+    const url::Origin origin = origin_of(c.origin);
+    ASSERT_EQ(origin.serialize(), c.origin);
+    EXPECT_EQ(server_url_pattern(origin), c.pattern);
+
+    PermissionRegistry registry(permission_catalogue(), builtin_grants(), kBuiltinOrigin);
+    ASSERT_TRUE(registry.add_capability(server_capability(origin)).ok());
+    EXPECT_TRUE(registry.check("notify", "main", "main", c.origin).ok());
+    for (const char* other : c.others) {
+      EXPECT_FALSE(registry.check("notify", "main", "main", other).ok()) << other;
+    }
+  }
 }
 
 // The real data in the registry: who may call what, before and after connect succeeds.
@@ -166,7 +205,7 @@ TEST(AppPermissions, InTheRegistry) {
         << c.key << " from " << c.origin << " before connect";
     EXPECT_FALSE(registry.check(c.key, "other", "other", c.origin).ok()) << c.key;
   }
-  ASSERT_TRUE(registry.add_capability(server_capability(kServerOrigin)).ok());
+  ASSERT_TRUE(registry.add_capability(server_capability(origin_of(kServerOrigin))).ok());
   for (const auto& c : cases) {
     EXPECT_EQ(registry.check(c.key, "main", "main", c.origin).ok(), c.after_server)
         << c.key << " from " << c.origin << " after connect";

@@ -4,12 +4,22 @@
 
 namespace velomir::config {
 
-shell::acl::Capability server_capability(std::string_view server_origin) {
+std::string server_url_pattern(const url::Origin& server_origin) {
+  // Built from the origin's parts, each escaped: a host or scheme is data, never pattern
+  // syntax, so a host with "*" or "+" matches only itself, and an IPv6 host keeps its
+  // ":" inside the brackets.
+  std::string pattern = url::escape_pattern_string(server_origin.scheme());
+  pattern.append("://").append(url::escape_pattern_string(server_origin.host()));
+  if (server_origin.port()) pattern.append(":").append(std::to_string(*server_origin.port()));
+  return pattern.append("/*");
+}
+
+shell::acl::Capability server_capability(const url::Origin& server_origin) {
   shell::acl::Capability capability;
   capability.identifier = std::string(kServerCapabilityIdentifier);
   // Local as well (the registry's default): the built-in pages run only our own script.
   capability.local = true;
-  capability.remote_urls = {std::string(server_origin) + "/*"};
+  capability.remote_urls = {server_url_pattern(server_origin)};
   capability.windows = {"main"};
   // connect stays with the built-in pages: a server page must not be able to reconnect
   // the window to another server.

@@ -32,6 +32,24 @@ std::string valid_utf8(std::string text) {
   return result;
 }
 
+// A daemon answers GetCapabilities at once; one that doesn't is not worth holding a
+// notification back for long.
+constexpr int kCapabilitiesTimeoutMs = 5000;
+
+std::string escape_markup(const std::string& text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
 void on_notify_done(GObject* source, GAsyncResult* result, gpointer /*user_data*/) {
   // Whatever the daemon answered (an id, an error, nothing before the timeout) changes
   // nothing for the caller, who was answered long ago.
@@ -41,12 +59,18 @@ void on_notify_done(GObject* source, GAsyncResult* result, gpointer /*user_data*
 
 }  // namespace
 
-struct NotificationService::State {
+struct NotificationService::State : std::enable_shared_from_this<NotificationService::State> {
   enum class Bus { connecting, connected, failed };
 
   struct Pending {
     std::string title;
     std::string body;
+  };
+
+  // A notification waiting for the daemon's capabilities.
+  struct Asked {
+    std::weak_ptr<State> state;
+    Pending pending;
   };
 
   std::string app_id;
@@ -60,7 +84,7 @@ struct NotificationService::State {
     if (connection != nullptr) g_object_unref(connection);
   }
 
-  void send(const std::string& title, const std::string& body) const {
+  void send_notify(const std::string& title, const std::string& body) const {
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     GVariantBuilder hints;
@@ -71,6 +95,33 @@ struct NotificationService::State {
                       &actions, &hints, -1);
     g_dbus_connection_call(connection, kBusName, kObjectPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
                            G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, on_notify_done, nullptr);
+  }
+
+  // The body is plain text from a page. A daemon that reads markup in bodies would take
+  // "<a href=…>" for a link, so there the text is escaped; the summary is never markup.
+  // The daemon is asked each time: the one on the bus may have been replaced since.
+  void send(std::string title, std::string body) {
+    auto* asked = new Asked{weak_from_this(), {std::move(title), std::move(body)}};
+    g_dbus_connection_call(connection, kBusName, kObjectPath, kInterface, "GetCapabilities", nullptr,
+                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCapabilitiesTimeoutMs, nullptr,
+                           on_capabilities, asked);
+  }
+
+  static void on_capabilities(GObject* source, GAsyncResult* result, gpointer user_data) {
+    std::unique_ptr<Asked> asked(static_cast<Asked*>(user_data));
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+    // Every daemon answers GetCapabilities; without an answer there is no daemon to show
+    // the notification (or a broken one), which is a failure inside the display.
+    if (reply == nullptr) return;
+    const gchar** capabilities = nullptr;
+    g_variant_get(reply, "(^a&s)", &capabilities);
+    const bool markup = capabilities != nullptr && g_strv_contains(capabilities, "body-markup");
+    g_free(capabilities);
+    g_variant_unref(reply);
+    std::shared_ptr<State> state = asked->state.lock();
+    if (state == nullptr) return;
+    const Pending& pending = asked->pending;
+    state->send_notify(pending.title, markup ? escape_markup(pending.body) : pending.body);
   }
 
   // Runs on the constructing thread's main context. The weak reference lets a service
@@ -94,7 +145,7 @@ struct NotificationService::State {
     }
     state->connection = connection;
     state->bus = Bus::connected;
-    for (const Pending& pending : state->queue) state->send(pending.title, pending.body);
+    for (Pending& pending : state->queue) state->send(std::move(pending.title), std::move(pending.body));
     state->queue.clear();
   }
 };
@@ -119,7 +170,7 @@ Result<void> NotificationService::show(std::string title, std::string body) {
       state_->queue.push_back({std::move(title), std::move(body)});
       return {};
     case State::Bus::connected:
-      state_->send(title, body);
+      state_->send(std::move(title), std::move(body));
       return {};
   }
   return {};

@@ -26,7 +26,8 @@ class NotificationService {
   NotificationService& operator=(const NotificationService&) = delete;
 
   // Starts displaying a notification with exactly this summary (even an empty one) and
-  // body, and returns at once. Fails only when the display cannot be started at all,
+  // body, and returns at once. The body is plain text: for a daemon that reads markup in
+  // bodies (capability "body-markup") its "&", "<" and ">" are escaped. Fails only when the display cannot be started at all,
   // that is when connecting to the session bus has failed; the error then carries the
   // system's message. What happens afterwards (no daemon on the bus, a daemon that
   // refuses or never answers) is not reported.

@@ -2,11 +2,13 @@
 
 #include <libsoup/soup.h>
 
+#include <optional>
 #include <string>
 
 #include "shell/acl/registry.hpp"
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/asset_scheme.hpp"
+#include "shell/gtk/ipc_body_reader.hpp"
 #include "shell/gtk/window_core.hpp"
 #include "shell/ipc.hpp"
 
@@ -43,20 +45,6 @@ std::string header(WebKitURISchemeRequest* request, const char* name) {
   return value ? value : "";
 }
 
-std::string read_body(WebKitURISchemeRequest* request) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  std::string body;
-  if (!stream) return body;
-  char buffer[16384];
-  for (;;) {
-    gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0) break;
-    body.append(buffer, static_cast<std::size_t>(n));
-  }
-  g_object_unref(stream);
-  return body;
-}
-
 SoupMessageHeaders* cors_headers(const std::string& origin) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   // Echo the caller's origin: the answer is meant for exactly the page that asked.
@@ -84,6 +72,67 @@ void answer(WebKitURISchemeRequest* request, const std::string& origin, bool ok,
          cors_headers(origin));
 }
 
+// The host of a request URI, or nothing when the URI has none.
+std::optional<std::string> host_of(const char* uri) {
+  GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
+  if (!parsed) return std::nullopt;
+  std::optional<std::string> host;
+  if (const char* raw = g_uri_get_host(parsed)) host = raw;
+  g_uri_unref(parsed);
+  return host;
+}
+
+bool is_builtin_uri(const char* uri) {
+  GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
+  if (!parsed) return false;
+  bool builtin = g_strcmp0(g_uri_get_scheme(parsed), kAssetScheme) == 0 &&
+                 g_strcmp0(g_uri_get_host(parsed), kAssetHost) == 0 && g_uri_get_port(parsed) == -1;
+  g_uri_unref(parsed);
+  return builtin;
+}
+
+// The origin the permission registry judges. The engine supplies the Origin header, so
+// page script can't forge it. A built-in page counts as built-in only while it is the
+// top document of its web view: a start page inside another site's frame is not the
+// window's own start page, and gets nothing.
+std::string caller_origin(WebKitURISchemeRequest* request, WebKitWebView* webview) {
+  std::string origin = header(request, "Origin");
+  if (origin == kBuiltinOrigin && !(webview && is_builtin_uri(webkit_web_view_get_uri(webview)))) {
+    return "null";
+  }
+  return origin;
+}
+
+// A permitted call whose body has been read: hand it to the command handler.
+void dispatch(const std::shared_ptr<AppCore>& core, WebKitURISchemeRequest* request,
+              const std::string& origin, std::string command, Payload payload,
+              const std::shared_ptr<WindowCore>& window) {
+  std::string webview_label = window ? window->label : std::string();
+  g_object_ref(request);
+  std::weak_ptr<AppCore> weak = core;
+  Responder responder([weak, request, origin](bool ok, Json value) {
+    auto app = weak.lock();
+    auto deliver = [request, origin, ok, value = std::move(value)] {
+      answer(request, origin, ok, value);
+      g_object_unref(request);
+    };
+    if (!app || !detail::post_to_ui(*app, std::move(deliver))) {
+      // The loop has ended: nobody is left to read the answer.
+    }
+  });
+
+  Invoke call{std::move(command), std::move(payload), webview_label,
+              window ? std::optional<WebviewWindow>(WebviewWindow(window)) : std::nullopt,
+              std::move(responder)};
+  std::string name = call.command;
+  bool handled = core->command_handler && core->command_handler(AppHandle(core), call);
+  if (!handled) call.responder.reject(Json("Command " + name + " not found"));
+}
+
+// Everything about a call is decided from its request line and headers before its body
+// is touched: the host, the command, the caller and whether it may call the command,
+// and the kind of body. A refused call is answered at once; only a permitted call's
+// body is read, asynchronously and up to the bridge's limit.
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   auto core = static_cast<SchemeData*>(data)->core.lock();
   std::string origin = header(request, "Origin");
@@ -100,47 +149,56 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     answer(request, origin, false, Json("the script bridge takes POST requests only"));
     return;
   }
-
-  Result<ipc::Request> parsed = ipc::parse_request(webkit_uri_scheme_request_get_path(request),
-                                                   header(request, "Content-Type"),
-                                                   read_body(request));
-  if (!parsed) {
-    answer(request, origin, false, Json(parsed.error().message));
+  Result<void> host = ipc::check_host(host_of(webkit_uri_scheme_request_get_uri(request)).value_or(""));
+  if (!host) {
+    answer(request, origin, false, Json(host.error().message));
+    return;
+  }
+  Result<std::string> command = ipc::command_from_path(webkit_uri_scheme_request_get_path(request));
+  if (!command) {
+    answer(request, origin, false, Json(command.error().message));
     return;
   }
 
-  std::shared_ptr<WindowCore> window = window_of(*core, webkit_uri_scheme_request_get_web_view(request));
+  WebKitWebView* webview = webkit_uri_scheme_request_get_web_view(request);
+  std::shared_ptr<WindowCore> window = window_of(*core, webview);
   std::string window_label = window ? window->label : std::string();
-  std::string webview_label = window_label;
-
-  // The origin comes from the engine's Origin header, never from the page's payload.
   const auto& registry = core->context.permissions;
-  Result<void> allowed = registry ? registry->check(parsed->command, window_label, webview_label, origin)
-                                  : Result<void>(fail("Command " + parsed->command + " not allowed by ACL"));
+  Result<void> allowed =
+      registry ? registry->check(*command, window_label, window_label, caller_origin(request, webview))
+               : Result<void>(fail("Command " + *command + " not allowed by ACL"));
   if (!allowed) {
     answer(request, origin, false, Json(allowed.error().message));
     return;
   }
 
+  Result<ipc::BodyKind> kind = ipc::body_kind(header(request, "Content-Type"));
+  if (!kind) {
+    answer(request, origin, false, Json(kind.error().message));
+    return;
+  }
+  if (*kind == ipc::BodyKind::none) {
+    dispatch(core, request, origin, std::move(*command), Json::object(), window);
+    return;
+  }
+
   g_object_ref(request);
   std::weak_ptr<AppCore> weak = core;
-  Responder responder([weak, request, origin](bool ok, Json value) {
-    auto app = weak.lock();
-    auto deliver = [request, origin, ok, value = std::move(value)] {
-      answer(request, origin, ok, value);
-      g_object_unref(request);
-    };
-    if (!app || !detail::post_to_ui(*app, std::move(deliver))) {
-      // The loop has ended: nobody is left to read the answer.
-    }
-  });
-
-  Invoke call{parsed->command, std::move(parsed->payload), webview_label,
-              window ? std::optional<WebviewWindow>(WebviewWindow(window)) : std::nullopt,
-              std::move(responder)};
-  std::string command = call.command;
-  bool handled = core->command_handler && core->command_handler(AppHandle(core), call);
-  if (!handled) call.responder.reject(Json("Command " + command + " not found"));
+  read_call_body(webkit_uri_scheme_request_get_http_body(request),
+                 [weak, request, origin, command = std::move(*command), kind = *kind,
+                  window](Result<std::string> body) mutable {
+                   auto app = weak.lock();
+                   Result<Payload> payload =
+                       body ? ipc::parse_payload(kind, *body) : Result<Payload>(body.error());
+                   if (!app) {
+                     answer(request, origin, false, Json("the application is not running"));
+                   } else if (!payload) {
+                     answer(request, origin, false, Json(payload.error().message));
+                   } else {
+                     dispatch(app, request, origin, std::move(command), std::move(*payload), window);
+                   }
+                   g_object_unref(request);
+                 });
 }
 
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -161,6 +219,10 @@ void register_schemes(const std::shared_ptr<AppCore>& core) {
   webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(ipc::kScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(ipc::kScheme).c_str());
+  // Built-in pages belong to the window: as a local scheme, no web page can load, link
+  // or frame them. The window itself still opens them (the start page, the recovery
+  // after a crashed web process), since those loads come from the app, not a page.
+  webkit_security_manager_register_uri_scheme_as_local(security, kAssetScheme);
 
   webkit_web_context_register_uri_scheme(core->web_context, kAssetScheme, on_asset_request,
                                          new SchemeData{core}, [](gpointer data) {

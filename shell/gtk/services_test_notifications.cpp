@@ -16,6 +16,7 @@
 namespace velomir::shell::gtk {
 namespace {
 
+using test_fixtures::BodyMarkup;
 using test_fixtures::NotificationServerProcess;
 using test_fixtures::NotifyReplies;
 using test_fixtures::PrivateSessionBus;
@@ -52,10 +53,11 @@ class NotificationServiceOnPrivateBus : public ::testing::Test {
     dir_ = std::make_unique<TempDir>(std::move(dir.value()));
   }
 
-  std::unique_ptr<NotificationServerProcess> start_server(const std::string& log_name, NotifyReplies replies) {
+  std::unique_ptr<NotificationServerProcess> start_server(const std::string& log_name, NotifyReplies replies,
+                                                          BodyMarkup markup = BodyMarkup::unsupported) {
     auto server = NotificationServerProcess::start(VELOMIR_TEST_NOTIFICATION_SERVER,
                                                    g_getenv("DBUS_SESSION_BUS_ADDRESS"),
-                                                   dir_->path() + "/" + log_name, replies);
+                                                   dir_->path() + "/" + log_name, replies, markup);
     EXPECT_TRUE(server.ok()) << server.error().message;
     return server.ok() ? std::move(server.value()) : nullptr;
   }
@@ -113,6 +115,35 @@ TEST_F(NotificationServiceOnPrivateBus, DeliversTitleBodyAndSenderExactly) {
     EXPECT_EQ(record.at("actions"), nlohmann::json::array());
     EXPECT_EQ(record.at("hints"), (nlohmann::json{{"desktop-entry", kAppId}}));
     EXPECT_EQ(record.at("expire_timeout"), -1);
+  }
+}
+
+// A daemon that reads markup in bodies gets the body's markup characters escaped, so
+// the page's text shows as text; the summary is never markup and goes out as it is.
+TEST_F(NotificationServiceOnPrivateBus, BodyIsEscapedForADaemonThatReadsMarkup) {
+  const std::vector<ShownText> cases = {
+      {"<b>title</b> & co", "<a href=\"https://evil.example\">click</a>"},
+      {"t", "<img src=\"file:///etc/passwd\">"},
+      {"t", "a < b & c > d; &amp; stays text"},
+      {"t", "no markup at all"},
+  };
+  const std::vector<std::string> bodies = {
+      "&lt;a href=\"https://evil.example\"&gt;click&lt;/a&gt;",
+      "&lt;img src=\"file:///etc/passwd\"&gt;",
+      "a &lt; b &amp; c &gt; d; &amp;amp; stays text",
+      "no markup at all",
+  };
+  auto server = start_server("markup.log", NotifyReplies::answer, BodyMarkup::supported);
+  ASSERT_NE(server, nullptr);
+  NotificationService service(kAppId, kProductName);
+  for (const ShownText& c : cases) ASSERT_TRUE(service.show(c.title, c.body).ok());
+  ASSERT_TRUE(wait_for_records(*server, cases.size()));
+
+  const auto records = server->recorded();
+  ASSERT_EQ(records.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(records[i].at("summary"), cases[i].title);
+    EXPECT_EQ(records[i].at("body"), bodies[i]);
   }
 }
 

@@ -202,8 +202,9 @@ TestServer::~TestServer() {
   if (thread_.joinable()) thread_.join();
 }
 
-void TestServer::start() {
-  port_ = server_->bind_to_any_port("127.0.0.1");
+void TestServer::start(const std::string& host) {
+  host_ = host;
+  port_ = server_->bind_to_any_port(host);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   eventually([this] { return server_->is_running(); }, 5s, 5ms);
 }
@@ -227,7 +228,10 @@ int free_port() {
   return ntohs(address.sin_port);
 }
 
-std::string TestServer::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string TestServer::origin() const {
+  const std::string host = host_.find(':') == std::string::npos ? host_ : "[" + host_ + "]";
+  return "http://" + host + ":" + std::to_string(port_);
+}
 
 std::vector<RecordedRequest> TestServer::requests() const {
   std::lock_guard lock(mutex_);

@@ -83,7 +83,8 @@ class TestServer {
   TestServer();
   ~TestServer();
   httplib::Server& http() { return *server_; }
-  void start();
+  // Listens on a port of its own on `host` (an IP address: "127.0.0.1", or "::1").
+  void start(const std::string& host = "127.0.0.1");
   // Listens on a given port (one that free_port() found).
   void start_on(int port);
   int port() const { return port_; }
@@ -96,6 +97,7 @@ class TestServer {
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
+  std::string host_ = "127.0.0.1";
   mutable std::mutex mutex_;
   std::vector<RecordedRequest> requests_;
   std::vector<std::string> reports_;

@@ -27,14 +27,15 @@
 namespace velomir::e2e {
 namespace {
 
+using test_fixtures::BodyMarkup;
 using test_fixtures::NotificationServerProcess;
 using test_fixtures::NotifyReplies;
 
-std::unique_ptr<NotificationServerProcess> start_notification_server(const Desktop& desktop,
-                                                                     NotifyReplies replies) {
+std::unique_ptr<NotificationServerProcess> start_notification_server(
+    const Desktop& desktop, NotifyReplies replies, BodyMarkup markup = BodyMarkup::unsupported) {
   auto server = NotificationServerProcess::start(fixture_binary("velomir-test-notification-server"),
                                                  desktop.bus(), desktop.home() + "/notifications.log",
-                                                 replies);
+                                                 replies, markup);
   if (!server) {
     ADD_FAILURE() << "notification server: " << server.error().message;
     return nullptr;
@@ -201,6 +202,50 @@ TEST(Notifications, TitleAndBodyAreCutByCodePointsAndEnablingChangesNothing) {
     EXPECT_EQ(record.at("replaces_id"), 0);
   }
   EXPECT_EQ(notifications->recorded().size(), cases.size());
+}
+
+// A page sends markup and control characters as its title and body. The daemon gets
+// text: cut first, control characters dropped, and, for a daemon that reads markup in
+// bodies, "&", "<" and ">" escaped, so no cut leaves half a tag behind.
+TEST(Notifications, MarkupAndControlCharactersArriveAsText) {
+  const std::string esc = "\x1B", bel = "\x07", rlo = "\xE2\x80\xAE", isolate = "\xE2\x81\xA6";
+  const std::string link = "<a href=\"https://evil.example/\">klik</a> <img src=\"file:///etc/passwd\">";
+  const std::string cut_in_tag = repeat("x", 155) + "<img src=\"file:///etc/passwd\">";
+  struct TextCase {
+    std::string title, body;
+    std::string title_shown, plain_body, escaped_body;
+  };
+  const std::vector<TextCase> texts = {
+      {"<b>Aftrap</b>" + esc + "[31m", link + " a < b & c" + bel,
+       "<b>Aftrap</b>[31m", link + " a < b & c",
+       "&lt;a href=\"https://evil.example/\"&gt;klik&lt;/a&gt; &lt;img src=\"file:///etc/passwd\"&gt; a &lt; b &amp; c"},
+      {rlo + "gpj.exe", isolate + "line one\nline two", "gpj.exe", "line one\nline two", "line one\nline two"},
+      {"t", cut_in_tag, "t", repeat("x", 155) + "<img ", repeat("x", 155) + "&lt;img "},
+  };
+
+  for (BodyMarkup markup : {BodyMarkup::unsupported, BodyMarkup::supported}) {
+    SCOPED_TRACE(markup == BodyMarkup::supported ? "daemon reads body markup" : "daemon reads plain text");
+    Desktop desktop;
+    auto notifications = start_notification_server(desktop, NotifyReplies::answer, markup);
+    ASSERT_TRUE(notifications);
+    ScriptedWebApp app;
+    ASSERT_TRUE(app.launch(desktop));
+    PlainWindow other(desktop, "Another application");
+    ASSERT_FALSE(other.id().empty());
+    give_focus_to(desktop, other);
+
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const TextCase& c = texts[i];
+      Json outcome = app.run({{"wait", {{"focus", false}}}, {"calls", Json::array({notify_call(c.title, c.body)})}});
+      ASSERT_FALSE(outcome.is_null()) << "no answer from the page";
+      EXPECT_EQ(outcome["answers"], Json::array({fulfilled(nullptr)}));
+      ASSERT_TRUE(eventually([&] { return notifications->recorded().size() > i; }, std::chrono::seconds(10)));
+      const Json record = notifications->recorded().at(i);
+      EXPECT_EQ(record.value("summary", "?"), c.title_shown);
+      EXPECT_EQ(record.value("body", "?"), markup == BodyMarkup::supported ? c.escaped_body : c.plain_body);
+    }
+    EXPECT_EQ(notifications->recorded().size(), texts.size());
+  }
 }
 
 TEST(Notifications, TheStandardNotificationInterfaceShowsNothing) {
