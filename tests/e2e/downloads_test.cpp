@@ -27,22 +27,32 @@ using test_fixtures::NotifyReplies;
 constexpr auto kSaved = std::chrono::seconds(60);
 
 // Page actions: start a download the way a page's script does, without a click.
+// "link" navigates the page itself. The engine then stops the page's requests under way,
+// which may include the driver's request for its next step while the server holds it,
+// so a test makes at most one such download, as its last. "inframe" opens the link in
+// a hidden frame of the page's own.
 constexpr const char* kPageScript = R"JS(
-const start = (href, name) => {
+const start = (href, name, target) => {
   const link = document.createElement('a');
   link.href = href;
   if (name !== undefined && name !== null) link.download = name;
+  if (target) link.target = target;
   document.body.appendChild(link);
   link.click();
   link.remove();
   return true;
 };
+const sink = document.createElement('iframe');
+sink.name = 'sink';
+sink.hidden = true;
+document.documentElement.appendChild(sink);
 velomirTest.actions.link = (step) => start(step.href, step.name);
+velomirTest.actions.inframe = (step) => start(step.href, step.name, 'sink');
 velomirTest.actions.blob = (step) => start(URL.createObjectURL(new Blob([step.text])), step.name);
 velomirTest.actions.place = (step) => {
   const link = document.createElement('a');
   link.href = step.href;
-  link.download = step.name;
+  if (step.name !== undefined) link.download = step.name;
   link.style = 'position:fixed;left:0;top:0;width:400px;height:300px;background:#ddd';
   link.onclick = () => setTimeout(() => link.remove(), 0);
   document.body.appendChild(link);
@@ -242,16 +252,18 @@ TEST_F(Downloads, EveryKindArrivesWithItsBytesAndName) {
   };
   const std::string data_address = "data:application/octet-stream;base64,dWl0IGVlbiBkYXRhLWFkcmVz";
   const std::vector<Kind> kinds = {
-      {"attachment", {{"action", "link"}, {"href", "/files/verslag"}}, "verslag.txt", "Verslag van de wedstrijd\n"},
+      {"attachment", {{"action", "inframe"}, {"href", "/files/verslag"}}, "verslag.txt",
+       "Verslag van de wedstrijd\n"},
       {"download attribute", {{"action", "link"}, {"href", "/files/export"}, {"name", "export.csv"}},
        "export.csv", "datum;score\n12-03;3-1\n"},
       {"blob", {{"action", "blob"}, {"text", "uit een blob"}, {"name", "blob.txt"}}, "blob.txt", "uit een blob"},
       {"data address", {{"action", "place"}, {"href", data_address}, {"name", "data.txt"}}, "data.txt",
        "uit een data-adres", true},
-      {"type the engine can't show", {{"action", "go"}, {"href", "/files/archief.zip"}}, "archief.zip",
-       "PK\x05\x06" + std::string(18, '\0')},
-      {"large, with its size", {{"action", "link"}, {"href", "/files/groot"}}, "groot.bin", kLarge},
-      {"chunked, size unknown", {{"action", "link"}, {"href", "/files/gestreamd"}}, "gestreamd.bin", kChunked},
+      {"large, with its size", {{"action", "inframe"}, {"href", "/files/groot"}}, "groot.bin", kLarge},
+      {"chunked, size unknown", {{"action", "inframe"}, {"href", "/files/gestreamd"}}, "gestreamd.bin", kChunked},
+      // Last: the page itself goes there.
+      {"type the engine can't show, as the page's own address", {{"action", "go"}, {"href", "/files/archief.zip"}},
+       "archief.zip", "PK\x05\x06" + std::string(18, '\0')},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.what);
@@ -279,10 +291,10 @@ TEST_F(Downloads, EveryKindArrivesWithItsBytesAndName) {
 TEST_F(Downloads, ATakenNameGetsTheNextNumberAndTheUsersFileStaysUntouched) {
   write_file(path("verslag.txt"), "mijn eigen aantekeningen");
   ASSERT_TRUE(launch());
+  start({{"action", "blob"}, {"text", "eerste"}, {"name", "verslag.txt"}});
+  ASSERT_TRUE(saved("verslag (1).txt", "eerste"));
   start({{"action", "link"}, {"href", "/files/verslag"}});
-  ASSERT_TRUE(saved("verslag (1).txt", "Verslag van de wedstrijd\n"));
-  start({{"action", "blob"}, {"text", "tweede"}, {"name", "verslag.txt"}});
-  ASSERT_TRUE(saved("verslag (2).txt", "tweede"));
+  ASSERT_TRUE(saved("verslag (2).txt", "Verslag van de wedstrijd\n"));
   EXPECT_EQ(read_file(path("verslag.txt")), "mijn eigen aantekeningen");
   EXPECT_EQ(listing(), (std::vector<std::string>{"verslag (1).txt", "verslag (2).txt", "verslag.txt"}));
 }
@@ -295,8 +307,8 @@ TEST_F(Downloads, HostileNamesAreSavedSafelyInsideTheDownloadsFolder) {
     std::string name;  // what it is saved as
   };
   const std::vector<Hostile> cases = {
-      {{{"action", "link"}, {"href", "/files/named?id=1&name=..%2F..%2Fx"}}, "x"},
-      {{{"action", "link"}, {"href", "/files/named?id=2&name=.bashrc"}}, "bashrc"},
+      {{{"action", "inframe"}, {"href", "/files/named?id=1&name=..%2F..%2Fx"}}, "x"},
+      {{{"action", "inframe"}, {"href", "/files/named?id=2&name=.bashrc"}}, "bashrc"},
       {{{"action", "blob"}, {"text", "body of 3"}, {"name", "map/bestand.txt"}}, "bestand.txt"},
       {{{"action", "blob"}, {"text", "body of 4"}, {"name", std::string("a\x01" "b\x1f" "c.txt")}}, "a_b_c.txt"},
       {{{"action", "blob"}, {"text", "body of 5"}, {"name", long_name}},
@@ -321,7 +333,7 @@ TEST_F(Downloads, AServerThatStopsHalfWayLeavesNothingAndTheFailureShows) {
   ASSERT_TRUE(notifications);
   ASSERT_TRUE(launch());
   focus_elsewhere();
-  start({{"action", "link"}, {"href", "/files/afgebroken"}});
+  start({{"action", "inframe"}, {"href", "/files/afgebroken"}});
   ASSERT_TRUE(eventually([&] { return !notifications->recorded().empty(); }, kSaved));
   std::vector<Json> records = notifications->recorded();
   ASSERT_EQ(records.size(), 1u);
@@ -348,7 +360,7 @@ TEST_F(Downloads, AReadOnlyDownloadsFolderFailsVisiblyAndThePageKeepsWorking) {
   ASSERT_TRUE(notifications);
   ASSERT_TRUE(launch());
   focus_elsewhere();
-  start({{"action", "link"}, {"href", "/files/verslag"}});
+  start({{"action", "inframe"}, {"href", "/files/verslag"}});
   ASSERT_TRUE(eventually([&] { return !notifications->recorded().empty(); }, kSaved));
   std::vector<Json> records = notifications->recorded();
   ASSERT_EQ(records.size(), 1u);
@@ -395,6 +407,30 @@ TEST_F(Downloads, OpenenAndToonInMapHandTheFileAndItsFolderToTheDesktop) {
   desktop_.xdotool({"key", "--clearmodifiers", "alt+m"});
   ASSERT_TRUE(eventually([&] { return desktop_.handled_urls().size() > before; }, std::chrono::seconds(30)));
   EXPECT_EQ(desktop_.handled_urls().back(), folder_);
+}
+
+TEST_F(Downloads, DownloadLinkedFileFromTheContextMenuSavesWhatTheLinkShows) {
+  ASSERT_TRUE(launch());
+  act({{"action", "place"}, {"href", "/files/export"}});
+  std::optional<std::string> window = desktop_.find_window("VeloMir", std::chrono::seconds(20));
+  ASSERT_TRUE(window);
+  desktop_.xdotool({"windowfocus", "--sync", *window});
+  desktop_.xdotool({"mousemove", "--window", *window, "200", "150"});
+  desktop_.xdotool({"click", "3"});
+  // The menu is a window of the app's own beside the main one; "D" is its "Download
+  // Linked File" (the pointer rests on the menu's first item, so no arrow keys).
+  auto app_windows = [&] {
+    std::istringstream ids(desktop_.xdotool({"search", "--onlyvisible", "--class", "com.fennivox.velomir"}));
+    std::size_t count = 0;
+    for (std::string id; std::getline(ids, id);) count += !id.empty();
+    return count;
+  };
+  ASSERT_TRUE(eventually([&] { return app_windows() >= 2; }, std::chrono::seconds(20))) << "no menu";
+  desktop_.xdotool({"key", "d"});
+  ASSERT_TRUE(saved("export", "datum;score\n12-03;3-1\n"));
+  EXPECT_FALSE(app_->run(Json::object()).is_null());
+  EXPECT_EQ(listing(), std::vector<std::string>{"export"});
+  EXPECT_TRUE(desktop_.handled_urls().empty());
 }
 
 TEST_F(Downloads, AFrameOfAnotherSiteGetsNothingWithoutAClickAndItsFileWithOne) {
