@@ -1,7 +1,9 @@
 #include "shell/gtk/downloads.hpp"
 
+#include <cerrno>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <libsoup/soup.h>
@@ -15,9 +17,11 @@
 
 namespace velomir::shell::detail {
 
+namespace {
 // How many recent clicks are remembered. A click leads to its download within moments;
 // older ones only matter if the page is slow, and a few are plenty for that.
 constexpr std::size_t kRememberedClicks = 16;
+}  // namespace
 
 struct WindowDownloads {
   gtk::DownloadBar bar;
