@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -384,6 +386,42 @@ TEST_F(Downloads, ACompletedDownloadIsAnnouncedWhenTheWindowIsNotInFront) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].value("summary", ""), "Download voltooid");
   EXPECT_EQ(records[0].value("body", ""), "verslag.txt");
+}
+
+TEST_F(Downloads, AnnulerenStopsARunningDownloadAndLeavesNothing) {
+  // A body that stops coming after its first part until the client goes away.
+  auto held = std::make_shared<std::atomic<bool>>(true);
+  auto gone = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(launch([held, gone](httplib::Server& http) {
+    http.Get("/files/traag", [held, gone](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Disposition", "attachment; filename=\"traag.bin\"");
+      response.set_content_provider(
+          kDropLength, "application/octet-stream",
+          [held, gone](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            static const std::string block(64 * 1024, 'x');
+            if (offset > 0) {
+              while (*held && sink.is_writable()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              if (!sink.is_writable()) *gone = true;
+              return false;
+            }
+            return sink.write(block.data(), block.size());
+          });
+    });
+  }));
+  write_file(path("traag.bin"), "van de gebruiker");
+  start({{"action", "inframe"}, {"href", "/files/traag"}});
+  // Its private folder shows that the download runs and has its row in the bar.
+  ASSERT_TRUE(eventually([&] { return listing().size() == 2; }, kSaved));
+  std::optional<std::string> window = desktop_.find_window("VeloMir", std::chrono::seconds(20));
+  ASSERT_TRUE(window);
+  desktop_.xdotool({"windowfocus", "--sync", *window});
+  desktop_.xdotool({"key", "--clearmodifiers", "alt+a"});
+  EXPECT_TRUE(eventually([&] { return listing().size() == 1; }, kSaved));
+  EXPECT_TRUE(eventually([&] { return gone->load(); }, kSaved)) << "the connection stayed open";
+  *held = false;
+  EXPECT_EQ(listing(), std::vector<std::string>{"traag.bin"});
+  EXPECT_EQ(read_file(path("traag.bin")), "van de gebruiker");
+  EXPECT_FALSE(app_->run(Json::object()).is_null());
 }
 
 TEST_F(Downloads, OpenenAndToonInMapHandTheFileAndItsFolderToTheDesktop) {
