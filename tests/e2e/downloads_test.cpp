@@ -445,6 +445,21 @@ TEST_F(Downloads, OpenenAndToonInMapHandTheFileAndItsFolderToTheDesktop) {
   desktop_.xdotool({"key", "--clearmodifiers", "alt+m"});
   ASSERT_TRUE(eventually([&] { return desktop_.handled_urls().size() > before; }, std::chrono::seconds(30)));
   EXPECT_EQ(desktop_.handled_urls().back(), folder_);
+
+  // With a file manager on the bus, it shows the file itself.
+  const std::string log = desktop_.home() + "/file-manager.log";
+  Process file_manager({fixture_binary("velomir-test-file-manager"), log}, desktop_.environment(), desktop_.home());
+  auto lines = [&] {
+    std::vector<std::string> out;
+    std::istringstream text(read_file(log));
+    for (std::string line; std::getline(text, line);) out.push_back(line);
+    return out;
+  };
+  ASSERT_TRUE(eventually([&] { return !lines().empty(); }, std::chrono::seconds(20))) << "no file manager";
+  desktop_.xdotool({"key", "--clearmodifiers", "alt+m"});
+  ASSERT_TRUE(eventually([&] { return lines().size() >= 2; }, std::chrono::seconds(30)));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"ready", "ShowItems file://" + path("verslag.txt")}));
+  EXPECT_EQ(desktop_.handled_urls().size(), before + 1) << "the folder opened as well";
 }
 
 TEST_F(Downloads, DownloadLinkedFileFromTheContextMenuSavesWhatTheLinkShows) {
