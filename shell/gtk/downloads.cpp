@@ -330,10 +330,13 @@ gboolean note_clicks(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolic
   return FALSE;  // only watching; the window decides
 }
 
+// The menu's download items (linked file, image, video or audio) are the user's choice
+// of what was under the pointer.
 gboolean note_context_menu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult* hit, gpointer data) {
-  if (webkit_hit_test_result_context_is_link(hit)) {
-    static_cast<WindowDownloads*>(data)->remember_click(webkit_hit_test_result_get_link_uri(hit));
-  }
+  auto* downloads = static_cast<WindowDownloads*>(data);
+  if (webkit_hit_test_result_context_is_link(hit)) downloads->remember_click(webkit_hit_test_result_get_link_uri(hit));
+  if (webkit_hit_test_result_context_is_image(hit)) downloads->remember_click(webkit_hit_test_result_get_image_uri(hit));
+  if (webkit_hit_test_result_context_is_media(hit)) downloads->remember_click(webkit_hit_test_result_get_media_uri(hit));
   return FALSE;
 }
 
