@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks when needed, runs all three and prints a summary table.
+# Builds the benchmarks when needed, runs them all and prints a summary table.
 # Each benchmark measures VeloMir and its reference in the same run, on one virtual
 # display; their full output is kept in $build/bench-results/.
 #
@@ -10,7 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELOMIR_BUILD_DIR:-$root/build}
-benches=(velomir_startup_bench velomir_bridge_roundtrip_bench velomir_connect_bench)
+benches=(velomir_startup_bench velomir_bridge_roundtrip_bench velomir_connect_bench velomir_download_bench)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -11,7 +11,7 @@ packages=(
   libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils xdotool imagemagick dbus openbox
+  xvfb xauth x11-utils xdotool imagemagick dbus openbox curl
   desktop-file-utils appstream
 )
 

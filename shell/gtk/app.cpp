@@ -5,6 +5,7 @@
 
 #include "shell/acl/registry.hpp"
 #include "shell/gtk/app_core.hpp"
+#include "shell/gtk/downloads.hpp"
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/gtk/window_core.hpp"
@@ -93,6 +94,7 @@ Result<App> Builder::build(Context context) {
                                       G_APPLICATION_NON_UNIQUE);
   core->tasks = std::make_unique<TaskPool>(std::max(2u, std::thread::hardware_concurrency()));
   core->network_session = make_network_session(core->context.config.identifier);
+  detail::watch_downloads(*core);
   core->web_context = webkit_web_context_new();
   gtk::register_schemes(core);
 

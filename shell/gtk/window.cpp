@@ -3,6 +3,7 @@
 
 #include "shell/bridge_script.hpp"
 #include "shell/gtk/app_core.hpp"
+#include "shell/gtk/downloads.hpp"
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/gtk/window_icon.hpp"
@@ -82,7 +83,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       return FALSE;
     }
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-    if (admitted(*window, uri)) return FALSE;  // the engine's default: show or download
+    if (admitted(*window, uri)) return detail::download_if_undisplayable(decision);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -216,9 +217,14 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
     gtk_widget_set_size_request(GTK_WIDGET(window->webview), spec_.min_size->first,
                                 spec_.min_size->second);
   }
-  gtk_window_set_child(window->window, GTK_WIDGET(window->webview));
+  // The web view over the window's own bars.
+  GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_vexpand(GTK_WIDGET(window->webview), TRUE);
+  gtk_box_append(GTK_BOX(layout), GTK_WIDGET(window->webview));
+  gtk_window_set_child(window->window, layout);
   gtk::apply_default_icon(window->window, app.context.default_window_icon);
   detail::install_window_keys(*window);
+  detail::install_downloads(*window, GTK_BOX(layout));
 
   g_signal_connect(window->webview, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
   g_signal_connect(window->webview, "create", G_CALLBACK(on_create), window.get());

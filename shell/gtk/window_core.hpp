@@ -13,6 +13,7 @@
 namespace velomir::shell::detail {
 
 struct AppCore;
+struct WindowDownloads;
 
 // Lives on the UI thread; other threads reach it only through post_to_ui.
 struct WindowCore {
@@ -23,6 +24,7 @@ struct WindowCore {
   WebKitWebView* webview = nullptr;
   NavigationHandler navigation;
   std::deque<std::chrono::steady_clock::time_point> recoveries;
+  std::shared_ptr<WindowDownloads> downloads;
 };
 
 }  // namespace velomir::shell::detail

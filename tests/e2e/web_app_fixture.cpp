@@ -94,8 +94,9 @@ Json bridge_call(const std::string& command, Json args) {
 Json fulfilled(Json value) { return Json{{"ok", true}, {"value", std::move(value)}}; }
 Json rejected(Json value) { return Json{{"ok", false}, {"value", std::move(value)}}; }
 
-ScriptedWebApp::ScriptedWebApp(std::string page_script) {
+ScriptedWebApp::ScriptedWebApp(std::string page_script, std::function<void(httplib::Server&)> routes) {
   serve(std::string(kPageHead) + page_script + kDriver);
+  if (routes) routes(server_.http());
   server_.start();
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,7 +36,10 @@ class ScriptedWebApp {
   // window.velomirTest.actions, which a step names in "action". It can use
   // velomirTest.post(object) to report an event ({"event": name, ...}) and
   // velomirTest.settle(promise), which settles to {ok, value}.
-  explicit ScriptedWebApp(std::string page_script = "");
+  // `routes`, when given, adds the test's own routes (files to download, say) to the
+  // same server before it starts.
+  explicit ScriptedWebApp(std::string page_script = "",
+                          std::function<void(httplib::Server&)> routes = {});
   ~ScriptedWebApp();
   ScriptedWebApp(const ScriptedWebApp&) = delete;
   ScriptedWebApp& operator=(const ScriptedWebApp&) = delete;

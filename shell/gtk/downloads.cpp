@@ -1,0 +1,366 @@
+#include "shell/gtk/downloads.hpp"
+
+#include <cerrno>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <libsoup/soup.h>
+
+#include "shell/gtk/app_core.hpp"
+#include "shell/gtk/download_bar.hpp"
+#include "shell/gtk/download_destination.hpp"
+#include "shell/gtk/download_file.hpp"
+#include "shell/gtk/window_core.hpp"
+#include "url/url.hpp"
+
+namespace velomir::shell::detail {
+
+namespace {
+// How many recent clicks are remembered. A click leads to its download within moments;
+// older ones only matter if the page is slow, and a few are plenty for that.
+constexpr std::size_t kRememberedClicks = 16;
+}  // namespace
+
+struct WindowDownloads {
+  gtk::DownloadBar bar;
+  // Addresses the user clicked or chose "Download Linked File" on, newest last.
+  std::deque<std::string> clicked;
+
+  void remember_click(const char* uri) {
+    if (uri == nullptr) return;
+    if (clicked.size() == kRememberedClicks) clicked.pop_front();
+    clicked.emplace_back(uri);
+  }
+
+  // A click counts for one download.
+  bool take_click(const std::string& uri) {
+    for (auto it = clicked.rbegin(); it != clicked.rend(); ++it) {
+      if (*it == uri) {
+        clicked.erase(std::next(it).base());
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+namespace {
+
+constexpr const char* kJobKey = "velomir-download";
+// Progress text is redrawn at most this often; a fast download reports every few
+// kilobytes, and redrawing each time would slow it down.
+constexpr gint64 kProgressIntervalUs = 100 * 1000;
+
+constexpr const char* kReasonFolder = "De map Downloads is niet beschrijfbaar.";
+constexpr const char* kReasonSave = "Het bestand kon niet worden opgeslagen.";
+constexpr const char* kReasonDiskFull = "De schijf is vol.";
+constexpr const char* kReasonNetwork = "De verbinding met de server is verbroken.";
+constexpr const char* kReasonCancelled = "Geannuleerd.";
+constexpr const char* kReasonOther = "De download is mislukt.";
+constexpr const char* kTitleSaved = "Download voltooid";
+constexpr const char* kTitleFailed = "Download mislukt";
+
+struct Job {
+  WebKitDownload* download = nullptr;  // the job is the download's own data
+  std::weak_ptr<WindowCore> window;
+  std::weak_ptr<AppCore> app;
+  bool allowed = false;
+  bool failed = false;
+  bool shown = false;
+  gtk::DownloadBar::RowId row = 0;
+  std::string name;
+  std::string folder;
+  std::string partial_folder;
+  std::string reason;
+  gint64 last_progress = 0;
+};
+
+Job* job_of(WebKitDownload* download) {
+  auto* job = static_cast<std::shared_ptr<Job>*>(g_object_get_data(G_OBJECT(download), kJobKey));
+  return job ? job->get() : nullptr;
+}
+
+std::shared_ptr<WindowCore> window_of(AppCore& app, WebKitWebView* view) {
+  if (view == nullptr) return nullptr;
+  std::lock_guard lock(app.windows_mutex);
+  for (const auto& [label, window] : app.windows) {
+    if (window->webview == view) return window;
+  }
+  return nullptr;
+}
+
+std::optional<url::Origin> origin_of(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  Result<url::Url> parsed = url::parse(text);
+  if (!parsed) return std::nullopt;
+  return parsed->origin();
+}
+
+// Who started the download. A blob carries its creator's origin; a request made by a
+// page carries that page's address (or origin) as its referrer, which a page can hide
+// but never forge. Data addresses tell nothing.
+std::optional<url::Origin> initiator_of(WebKitURIRequest* request) {
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (uri != nullptr && g_str_has_prefix(uri, "blob:")) return origin_of(uri);
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  if (headers == nullptr) return std::nullopt;
+  return origin_of(soup_message_headers_get_one(headers, "Referer"));
+}
+
+// A download needs a click (or the context menu) in the frame that starts it, or must
+// come from the window's own top-level page, which passed the navigation check. A frame
+// of another site that starts downloads by itself gets nothing.
+bool may_download(WindowCore& window, WebKitDownload* download) {
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (uri != nullptr && window.downloads && window.downloads->take_click(uri)) return true;
+  std::optional<url::Origin> top = origin_of(webkit_web_view_get_uri(window.webview));
+  std::optional<url::Origin> initiator = initiator_of(request);
+  return top && initiator && top->same_origin(*initiator);
+}
+
+std::string reason_for(WebKitDownload* download, const GError* error) {
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+    return kReasonCancelled;
+  }
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION)) {
+    if (error->message != nullptr && g_strrstr(error->message, g_strerror(ENOSPC)) != nullptr) return kReasonDiskFull;
+    return kReasonSave;
+  }
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  guint status = response ? webkit_uri_response_get_status_code(response) : 0;
+  if (status >= 400) return "De server gaf het bestand niet (fout " + std::to_string(status) + ").";
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_NETWORK)) return kReasonNetwork;
+  return kReasonOther;
+}
+
+// The same rule as the notify command: only when the window is not in front.
+bool window_in_front(const std::shared_ptr<WindowCore>& core) {
+  WebviewWindow window(core);
+  Result<bool> focused = window.is_focused();
+  if (!focused || !*focused) return false;
+  Result<bool> minimized = window.is_minimized();
+  if (minimized && *minimized) return false;
+  Result<bool> visible = window.is_visible();
+  return !visible || *visible;
+}
+
+void tell_if_away(Job& job, const std::string& title, const std::string& body) {
+  auto window = job.window.lock();
+  auto app = job.app.lock();
+  if (!window || !app || app->notifications == nullptr || window_in_front(window)) return;
+  (void)app->notifications->show({title, body});
+}
+
+GAppLaunchContext* launch_context(const std::weak_ptr<WindowCore>& weak) {
+  auto window = weak.lock();
+  if (!window || window->window == nullptr) return nullptr;
+  return G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(window->window))));
+}
+
+void open_with_default(const std::string& path, const std::weak_ptr<WindowCore>& window) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (uri == nullptr) return;
+  GAppLaunchContext* context = launch_context(window);
+  // A file without a default application opens nothing; there is no one to tell but
+  // the user, who sees that nothing opened.
+  g_app_info_launch_default_for_uri_async(uri, context, nullptr, +[](GObject*, GAsyncResult* result, gpointer) {
+    g_app_info_launch_default_for_uri_finish(result, nullptr);
+  }, nullptr);
+  if (context) g_object_unref(context);
+  g_free(uri);
+}
+
+struct ShowRequest {
+  std::string file;
+  std::string folder;
+  std::weak_ptr<WindowCore> window;
+};
+
+// The file manager shows the file itself when it offers FileManager1; otherwise the
+// folder opens in whatever handles folders.
+void show_in_folder(const std::string& file, const std::string& folder, const std::weak_ptr<WindowCore>& window) {
+  auto* request = new ShowRequest{file, folder, window};
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, +[](GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ShowRequest> request(static_cast<ShowRequest*>(data));
+    GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+    gchar* uri = g_filename_to_uri(request->file.c_str(), nullptr, nullptr);
+    if (bus == nullptr || uri == nullptr) {
+      if (bus) g_object_unref(bus);
+      g_free(uri);
+      open_with_default(request->folder, request->window);
+      return;
+    }
+    const gchar* uris[] = {uri, nullptr};
+    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                           "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
+                           +[](GObject* source, GAsyncResult* result, gpointer data) {
+                             std::unique_ptr<ShowRequest> request(static_cast<ShowRequest*>(data));
+                             GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                             if (reply) {
+                               g_variant_unref(reply);
+                             } else {
+                               open_with_default(request->folder, request->window);
+                             }
+                           },
+                           request.release());
+    g_free(uri);
+    g_object_unref(bus);
+  }, request);
+}
+
+// ---- the download's signals --------------------------------------------------------
+
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
+  Job* job = job_of(download);
+  auto window = job ? job->window.lock() : nullptr;
+  if (!job || !window || !window->downloads || !may_download(*window, download)) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  job->allowed = true;
+  job->name = gtk::sanitize_download_name(suggested ? suggested : "");
+  job->folder = gtk::downloads_folder();
+  job->row = window->downloads->bar.add(job->name, [download] {
+    // The row only offers this while the download runs, and the download lives until
+    // it has finished.
+    webkit_download_cancel(download);
+  });
+  job->shown = true;
+  Result<std::string> partial = gtk::make_partial_folder(job->folder);
+  if (!partial) {
+    job->reason = kReasonFolder;
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  job->partial_folder = *partial;
+  // The engine creates the file itself and refuses to replace one; in our own new
+  // folder there is none. (Given an existing file, the engine would delete it.)
+  webkit_download_set_allow_overwrite(download, FALSE);
+  std::string destination = job->partial_folder + "/" + job->name;
+  webkit_download_set_destination(download, destination.c_str());
+  return TRUE;
+}
+
+void on_received_data(WebKitDownload* download, guint64, gpointer) {
+  Job* job = job_of(download);
+  auto window = job ? job->window.lock() : nullptr;
+  if (!job || !job->shown || !window || !window->downloads) return;
+  gint64 now = g_get_monotonic_time();
+  if (now - job->last_progress < kProgressIntervalUs) return;
+  job->last_progress = now;
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  guint64 total = response ? webkit_uri_response_get_content_length(response) : 0;
+  window->downloads->bar.progress(job->row, webkit_download_get_received_data_length(download), total);
+}
+
+void on_failed(WebKitDownload* download, GError* error, gpointer) {
+  Job* job = job_of(download);
+  if (!job) return;
+  job->failed = true;
+  if (job->reason.empty()) job->reason = reason_for(download, error);
+}
+
+void finish_failed(Job& job, WindowCore* window) {
+  if (!job.partial_folder.empty()) gtk::remove_partial_folder(job.partial_folder);
+  if (!job.shown) return;
+  if (window && window->downloads) window->downloads->bar.failed(job.row, job.reason);
+  tell_if_away(job, kTitleFailed, job.name + ": " + job.reason);
+}
+
+void on_finished(WebKitDownload* download, gpointer) {
+  Job* job = job_of(download);
+  if (job) {
+    auto window = job->window.lock();
+    if (job->failed || !job->allowed) {
+      finish_failed(*job, window.get());
+    } else {
+      Result<std::string> saved =
+          gtk::publish_download(job->partial_folder + "/" + job->name, job->folder, job->name);
+      if (!saved) {
+        job->reason = kReasonSave;
+        finish_failed(*job, window.get());
+      } else {
+        gtk::remove_partial_folder(job->partial_folder);
+        gchar* base = g_path_get_basename(saved->c_str());
+        std::string name = base;
+        g_free(base);
+        if (window && window->downloads) {
+          std::weak_ptr<WindowCore> weak = window;
+          window->downloads->bar.saved(
+              job->row, name, [path = *saved, weak] { open_with_default(path, weak); },
+              [path = *saved, folder = job->folder, weak] { show_in_folder(path, folder, weak); });
+        }
+        tell_if_away(*job, kTitleSaved, name);
+      }
+    }
+  }
+  g_object_unref(download);  // the reference taken when it started
+}
+
+void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
+  auto* app = static_cast<AppCore*>(data);
+  auto job = std::make_shared<Job>();
+  job->download = download;
+  job->window = window_of(*app, webkit_download_get_web_view(download));
+  job->app = app->self;
+  g_object_ref(download);
+  g_object_set_data_full(G_OBJECT(download), kJobKey, new std::shared_ptr<Job>(job),
+                         [](gpointer p) { delete static_cast<std::shared_ptr<Job>*>(p); });
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+  g_signal_connect(download, "received-data", G_CALLBACK(on_received_data), nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
+}
+
+// ---- the window's side -----------------------------------------------------------
+
+gboolean note_clicks(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (webkit_navigation_action_is_user_gesture(action)) {
+      static_cast<WindowDownloads*>(data)->remember_click(
+          webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    }
+  }
+  return FALSE;  // only watching; the window decides
+}
+
+// The menu's download items (linked file, image, video or audio) are the user's choice
+// of what was under the pointer.
+gboolean note_context_menu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult* hit, gpointer data) {
+  auto* downloads = static_cast<WindowDownloads*>(data);
+  if (webkit_hit_test_result_context_is_link(hit)) downloads->remember_click(webkit_hit_test_result_get_link_uri(hit));
+  if (webkit_hit_test_result_context_is_image(hit)) downloads->remember_click(webkit_hit_test_result_get_image_uri(hit));
+  if (webkit_hit_test_result_context_is_media(hit)) downloads->remember_click(webkit_hit_test_result_get_media_uri(hit));
+  return FALSE;
+}
+
+}  // namespace
+
+void watch_downloads(AppCore& app) {
+  g_signal_connect(app.network_session, "download-started", G_CALLBACK(on_download_started), &app);
+}
+
+void install_downloads(WindowCore& window, GtkBox* content) {
+  window.downloads = std::make_shared<WindowDownloads>();
+  gtk_box_append(content, window.downloads->bar.widget());
+  g_signal_connect(window.webview, "decide-policy", G_CALLBACK(note_clicks), window.downloads.get());
+  g_signal_connect(window.webview, "context-menu", G_CALLBACK(note_context_menu), window.downloads.get());
+}
+
+gboolean download_if_undisplayable(WebKitPolicyDecision* decision) {
+  auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (webkit_response_policy_decision_is_mime_type_supported(response_decision)) return FALSE;
+  guint status = webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response_decision));
+  // Empty answers and errors are no files; the engine's default handles them.
+  if (status == SOUP_STATUS_NO_CONTENT || status == SOUP_STATUS_RESET_CONTENT || status >= 300) return FALSE;
+  webkit_policy_decision_download(decision);
+  return TRUE;
+}
+
+}  // namespace velomir::shell::detail

@@ -1,0 +1,28 @@
+// Downloads of the GTK backend: who may start one, where it is written, and the bar
+// that shows it. The engine reports every download on the app's network session; each
+// is tied to the window whose web view started it.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+namespace velomir::shell::detail {
+
+struct AppCore;
+struct WindowCore;
+
+// Takes charge of every download of the app's network session. Call once, at build.
+void watch_downloads(AppCore& app);
+
+// Puts the window's download bar into `content` (the vertical box that holds the web
+// view, below it) and starts noting the user's clicks that may lead to a download.
+// Call before the window's own decide-policy handler is connected, so clicks are seen
+// whatever that handler decides.
+void install_downloads(WindowCore& window, GtkBox* content);
+
+// For the response of an admitted top-level page: one the engine can't show is
+// downloaded instead of being dropped. FALSE leaves the decision to the engine's
+// default, which shows what it can and downloads attachments.
+gboolean download_if_undisplayable(WebKitPolicyDecision* decision);
+
+}  // namespace velomir::shell::detail
