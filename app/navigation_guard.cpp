@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "url/percent_encoding.hpp"
+#include "shell/handoff_address.hpp"
 
 namespace velomir::app {
 
@@ -43,45 +43,7 @@ bool origin_admitted(const url::Origin& origin, Allowed& allowed) {
   return found.value_or(false);  // poisoned: not admitted
 }
 
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-// Some mail programs attach the named local file to a new message: a page must not be
-// able to pick files off the user's disk that way. The name is compared decoded, so
-// "att%61ch" is caught too.
-bool names_an_attachment(std::string_view field) {
-  std::string name = lower_ascii(url::percent_decode(field.substr(0, field.find('='))));
-  return name == "attach" || name == "attachment";
-}
-
 }  // namespace
-
-std::string handed_off_address(const url::Url& target) {
-  if (target.scheme != "mailto" || !target.query) return target.href();
-  url::Url cleaned = target;
-  std::string kept;
-  std::string_view rest = *target.query;
-  while (true) {
-    std::size_t end = rest.find('&');
-    std::string_view field = rest.substr(0, end);
-    if (!field.empty() && !names_an_attachment(field)) {
-      if (!kept.empty()) kept += '&';
-      kept += field;
-    }
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
-  if (kept.empty()) {
-    cleaned.query.reset();
-  } else {
-    cleaned.query = kept;
-  }
-  return cleaned.href();
-}
 
 NavigationVerdict judge_navigation(const url::Url& target, Allowed& allowed) {
   if (contains(kAlwaysAdmittedSchemes, target.scheme)) return NavigationVerdict::kAdmit;
@@ -96,7 +58,7 @@ bool navigation_guard(const shell::AppHandle& app, const url::Url& target) {
   NavigationVerdict verdict = judge_navigation(target, app.state<Allowed>());
   if (verdict == NavigationVerdict::kHandOff) {
     // The opener's answer changes nothing: the window stays where it is either way.
-    (void)app.opener().open_url(handed_off_address(target));
+    (void)app.opener().open_url(shell::handoff_address(target));
   }
   return verdict == NavigationVerdict::kAdmit;
 }

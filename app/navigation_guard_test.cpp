@@ -1,4 +1,5 @@
 #include "app/navigation_guard.hpp"
+#include "shell/handoff_address.hpp"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST(NavigationGuard, MailAddressesLoseAttachmentsBeforeHandOff) {
   for (const auto& c : cases) {
     Result<url::Url> target = url::parse(c.address);
     ASSERT_TRUE(target) << c.address;
-    EXPECT_EQ(handed_off_address(*target), c.handed_off) << c.address;
+    EXPECT_EQ(shell::handoff_address(*target), c.handed_off) << c.address;
   }
 }
 
