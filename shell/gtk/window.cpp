@@ -128,7 +128,9 @@ gboolean on_authenticate(WebKitWebView* webview, WebKitAuthenticationRequest* re
   g_free(asking);
   if (origin) webkit_security_origin_unref(origin);
   if (honoured) return FALSE;  // the engine's own dialog
-  webkit_authentication_request_cancel(request);
+  // Answered without credentials, as when a user dismisses the dialog: the request
+  // ends with the server's own 401 answer.
+  webkit_authentication_request_authenticate(request, nullptr);
   return TRUE;
 }
 

@@ -2,6 +2,14 @@
 // the window's top-level document is judged, before any request of it is sent; frames
 // of other sites navigate freely and never reach the desktop's handlers; hand-offs of
 // new windows need a user; failed loads of the web app show the start page.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -207,7 +215,7 @@ TEST_F(ScriptNavigation, RedirectToAnotherSiteIsRefusedBeforeThatSiteIsContacted
   server.http().Get("/app/away", [target](const httplib::Request&, httplib::Response& response) {
     response.set_redirect(target, 302);
   });
-  run({"redirect", server.origin() + "/app/away", target});
+  run({"redirect", "/app/away", target});
   EXPECT_EQ(requests_to(server, "/app/away").size(), 1u);
   EXPECT_EQ(other.requests().size(), 0u);
 }
@@ -266,9 +274,9 @@ window.open('https://example.org/unasked');
 }
 
 TEST_F(Navigation, StrangersGetNoLoginDialog) {
-  // A frame of another site answers 401 with a challenge. With the challenge cancelled
-  // the engine shows the frame the answer's own page, which reports; a dialog would
-  // hold the load instead.
+  // A frame of another site answers 401 with a challenge. Without a dialog the frame
+  // shows the answer's own page, which reports; a dialog would hold the load until the
+  // user answers it.
   other.http().Get("/secret", [](const httplib::Request&, httplib::Response& response) {
     response.status = 401;
     response.set_header("WWW-Authenticate", "Basic realm=\"velomir\"");
@@ -284,6 +292,53 @@ TEST_F(Navigation, StrangersGetNoLoginDialog) {
   EXPECT_EQ(header(asked[0], "Authorization"), "");
   EXPECT_TRUE(keeps_running());
 }
+
+// A server that is down: it accepts connections on its port, notes the request line,
+// and closes them unanswered.
+class DeadServer {
+ public:
+  explicit DeadServer(int port) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int yes = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 16) != 0) {
+      throw std::runtime_error(std::string("can't listen on the dead server's port: ") + strerror(errno));
+    }
+    thread_ = std::thread([this] {
+      for (;;) {
+        int connection = accept(listener_, nullptr, nullptr);
+        if (connection < 0) return;
+        char head[512] = {};
+        ssize_t n = recv(connection, head, sizeof head - 1, 0);
+        close(connection);
+        std::lock_guard lock(mutex_);
+        lines_.push_back(n > 0 ? std::string(head, static_cast<std::size_t>(n)).substr(0, std::string(head).find('\r')) : "");
+      }
+    });
+  }
+  ~DeadServer() {
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    thread_.join();
+  }
+  std::size_t count(const std::string& request_line_start) const {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& line : lines_) n += line.rfind(request_line_start, 0) == 0;
+    return n;
+  }
+
+ private:
+  int listener_ = -1;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
 
 TEST(FailedLoad, ShowsTheStartPageWhoseRetryReturnsToTheFailedPage) {
   Desktop desktop;
@@ -302,10 +357,21 @@ TEST(FailedLoad, ShowsTheStartPageWhoseRetryReturnsToTheFailedPage) {
 
   // The server goes down; the user clicks a link of the web app.
   first.reset();
+  auto down = std::make_unique<DeadServer>(port);
   desktop.xdotool({"mousemove", "--window", window, "100", "25", "click", "1"});
+  ASSERT_TRUE(eventually([&] { return down->count("GET /app/page-2") >= 1; }, 30s)) << app->stderr_text();
 
-  // The server comes back. The start page waits in its failure state: it does not
-  // connect on its own, and its focused retry button answers Return.
+  // The start page shows its failure state: it doesn't connect on its own, and its
+  // focused retry button answers Return with a new attempt, which fails again.
+  ASSERT_TRUE(eventually([&] {
+    desktop.xdotool({"windowfocus", "--sync", window});
+    desktop.xdotool({"key", "--clearmodifiers", "Return"});
+    return down->count("GET /api/config") >= 1;
+  }, 60s, 2s)) << app->stderr_text();
+  down.reset();
+
+  // The server comes back: retry leads to the page that failed, not to the web app's
+  // start address.
   TestServer second;
   serve_page(second, "/app/page-2", "<script>report({ loaded: location.pathname + location.search })</script>");
   serve_page(second, "/app/", "<script>report({ loaded: location.pathname })</script>");
