@@ -172,9 +172,13 @@ struct ScriptTarget {
   std::string handed_off;
 };
 
+// A link to a page of the web app itself, the second 50-pixel block.
+constexpr const char* kNextLink = R"(<a style="display:block;height:50px;width:600px" href="/app/next">next</a>)";
+
 class ScriptNavigation : public Navigation {
  protected:
   void run(const ScriptTarget& c) {
+    serve_page(server, "/app/next", "next");
     // The page navigates once, on its first heartbeat, so the test knows it is loaded.
     serve_web_app(server, std::string(R"(<script>
 let beat = 0, gone = false;
@@ -182,7 +186,7 @@ setInterval(() => {
   report({ alive: ++beat, page: location.pathname });
   if (!gone) { gone = true; location.href = )") + Json(c.target).dump() + R"(; }
 }, 200);
-</script>)" + kControlLink);
+</script>)" + kControlLink + kNextLink);
     launch();
     ASSERT_TRUE(keeps_running()) << c.name;
     if (c.handed_off.empty()) {
@@ -194,6 +198,9 @@ setInterval(() => {
           << c.name;
     }
     EXPECT_EQ(requests_to(server, "/app/").size(), 1u) << c.name;
+    // The web app's own pages still open in the window after the refusal.
+    click(100, 75);
+    EXPECT_TRUE(eventually([&] { return requests_to(server, "/app/next").size() >= 1; }, 20s)) << c.name;
   }
 };
 
@@ -225,6 +232,19 @@ TEST_F(ScriptNavigation, LoopbackNameOfTheBuiltInPagesIsNotBuiltIn) {
   const std::string target = "http://velomir.localhost:" + std::to_string(other.port()) + "/";
   run({"velomir.localhost", target, target});
   EXPECT_EQ(other.requests().size(), 0u);
+}
+
+TEST_F(Navigation, MetaRefreshToAnotherSiteSendsNoRequest) {
+  other.start();
+  const std::string target = other.origin() + "/refreshed";
+  serve_web_app(server, R"(<meta http-equiv="refresh" content="0; url=)" + target + R"(">)" +
+                            std::string(kControlLink) + kAlive);
+  launch();
+  ASSERT_TRUE(eventually([&] { return desktop.handled_urls().size() >= 1; }, 20s));
+  EXPECT_TRUE(keeps_running());
+  EXPECT_EQ(handed_off_until_control(100, 25, kControl), (std::vector<std::string>{target, kControl}));
+  EXPECT_EQ(other.requests().size(), 0u);
+  EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
 }
 
 TEST_F(Navigation, BlobPageOfAFrameCantBecomeTheTopPage) {

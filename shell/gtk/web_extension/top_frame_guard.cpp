@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <webkit/webkit-web-process-extension.h>
@@ -37,6 +38,7 @@ constexpr const char* kRefusedAddress = "velomir-refused:";
 // One connection per web process, opened when the extension starts. Requests come one
 // at a time on the web process's main thread, so questions and answers never interleave.
 struct Channel {
+  std::string path;
   int fd = -1;
 };
 
@@ -56,32 +58,53 @@ bool write_all(int fd, const std::string& text) {
   return true;
 }
 
-// The answer is one line: "1" admits, anything else refuses.
-bool read_answer(int fd) {
+// The answer is one line: "1" admits, "0" refuses; nullopt when none came.
+std::optional<bool> read_answer(int fd) {
   std::string line;
   char c = 0;
   while (line.size() < 8) {
     pollfd waiting{fd, POLLIN, 0};
     int ready = poll(&waiting, 1, kAnswerTimeoutMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (ready <= 0) return std::nullopt;
     ssize_t n = recv(fd, &c, 1, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    if (c == '\n') return line == "1";
+    if (n <= 0) return std::nullopt;
+    if (c == '\n') {
+      if (line == "1" || line == "0") return line == "1";
+      return std::nullopt;
+    }
     line += c;
   }
-  return false;
+  return std::nullopt;
+}
+
+int connect_to(const char* path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (std::strlen(path) >= sizeof address.sun_path) return -1;
+  std::strcpy(address.sun_path, path);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool ask_ui_process(guint64 page_id, const char* uri) {
   Channel* ch = channel();
+  // A connection lost earlier (a stalled or garbled answer) is opened afresh.
+  if (ch->fd < 0 && !ch->path.empty()) ch->fd = connect_to(ch->path.c_str());
   if (ch->fd < 0) return false;
   // The engine hands us serialized URLs, which hold no spaces or line breaks; anything
   // else could split the question, so it is refused.
   if (std::strpbrk(uri, " \t\r\n")) return false;
   std::string question = std::to_string(page_id) + " " + uri + "\n";
-  if (write_all(ch->fd, question) && read_answer(ch->fd)) return true;
+  if (write_all(ch->fd, question)) {
+    if (std::optional<bool> answer = read_answer(ch->fd)) return *answer;
+  }
   // A half-finished exchange can't be resumed: later answers would be misread.
   close(ch->fd);
   ch->fd = -1;
@@ -102,27 +125,17 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
                          WebKitURIResponse* redirected, gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
   if (!uri || !is_top_document_request(page, uri, redirected)) return FALSE;
-  bool ok = ask_ui_process(webkit_web_page_get_id(page), uri);
-  if (!ok) webkit_uri_request_set_uri(request, "velomir-refused:");
+  if (!ask_ui_process(webkit_web_page_get_id(page), uri)) {
+    // Not cancelled (TRUE): the engine would then commit an empty document in place of
+    // the page. An address of a scheme nobody serves fails at once, without contacting
+    // anyone, and a failed load leaves the page as it was.
+    webkit_uri_request_set_uri(request, kRefusedAddress);
+  }
   return FALSE;
 }
 
 void on_page_created(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
-}
-
-int connect_to(const char* path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (std::strlen(path) >= sizeof address.sun_path) return -1;
-  std::strcpy(address.sun_path, path);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 }  // namespace
@@ -135,6 +148,9 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
   }
   // Without the UI process's socket every top-level request is refused (ask_ui_process
   // answers no): the guard fails closed.
-  if (socket_path) channel()->fd = connect_to(socket_path);
+  if (socket_path) {
+    channel()->path = socket_path;
+    channel()->fd = connect_to(socket_path);
+  }
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }
