@@ -115,16 +115,17 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
 
 // Credentials go only to the origin of the top-level page the guard admitted, and only
 // while the window is loading or showing a page of it: a frame, a subresource or a
-// refused site of another origin never gets a login dialog in this window.
+// refused site of another origin never gets a login dialog in this window. The
+// desktop's own proxy may always ask: pages don't choose it.
 gboolean on_authenticate(WebKitWebView* webview, WebKitAuthenticationRequest* request, gpointer data) {
+  if (webkit_authentication_request_is_for_proxy(request)) return FALSE;
   auto* window = static_cast<WindowCore*>(data);
   WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
   gchar* asking = origin ? webkit_security_origin_to_string(origin) : nullptr;
   const char* current = webkit_web_view_get_uri(webview);
   const std::string admitted = origin_of(window->admitted_top);
   bool honoured = asking && !admitted.empty() && admitted == asking &&
-                  origin_of(current ? current : "") == admitted &&
-                  !webkit_authentication_request_is_for_proxy(request);
+                  origin_of(current ? current : "") == admitted;
   g_free(asking);
   if (origin) webkit_security_origin_unref(origin);
   if (honoured) return FALSE;  // the engine's own dialog
