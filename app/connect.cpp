@@ -1,5 +1,6 @@
 #include "app/connect.hpp"
 
+#include "app/navigation_guard.hpp"
 #include "app/server_address.hpp"
 #include "app/server_discovery.hpp"
 #include "config/acl/app_permissions.hpp"
@@ -7,7 +8,19 @@
 
 namespace velomir::app {
 
-Result<void> record_connection(const ServerOrigins& server, const ConnectionTarget& target) {
+namespace {
+
+// The failed page the start page wants to return to, when it belongs to the connection
+// just made: a web page (not a data, about or built-in address) that the guard admits.
+bool may_resume(const url::Url& address, Allowed& allowed) {
+  return (address.scheme == "http" || address.scheme == "https") &&
+         judge_navigation(address, allowed) == NavigationVerdict::kAdmit;
+}
+
+}  // namespace
+
+Result<void> record_connection(const ServerOrigins& server, const ConnectionTarget& target,
+                               const std::optional<url::Url>& resume) {
   // A poisoned record counts as "not empty": the capability is not registered then.
   bool first_connection =
       target.allowed.with_origins([](const Allowed::Origins& origins) { return origins.empty(); })
@@ -24,12 +37,14 @@ Result<void> record_connection(const ServerOrigins& server, const ConnectionTarg
     return true;
   });
 
-  std::optional<Result<void>> navigated = target.navigate_main(server.web_app_address);
+  const url::Url& destination =
+      resume && may_resume(*resume, target.allowed) ? *resume : server.web_app_address;
+  std::optional<Result<void>> navigated = target.navigate_main(destination);
   if (!navigated) return fail("no window");
   return *navigated;
 }
 
-Result<void> connect(const shell::AppHandle& app) {
+Result<void> connect(const shell::AppHandle& app, const std::optional<std::string>& resume) {
   Result<ServerOrigins> server = discover_server(server_base_address());
   if (!server) return server.error();
   ConnectionTarget target{
@@ -40,7 +55,11 @@ Result<void> connect(const shell::AppHandle& app) {
         if (!window) return std::nullopt;
         return window->navigate(address);
       }};
-  return record_connection(*server, target);
+  std::optional<url::Url> resume_address;
+  if (resume) {
+    if (Result<url::Url> parsed = url::parse(*resume)) resume_address = *parsed;
+  }
+  return record_connection(*server, target, resume_address);
 }
 
 }  // namespace velomir::app

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "app/allowed.hpp"
 #include "app/server_origins.hpp"
@@ -14,7 +15,9 @@ namespace velomir::app {
 
 inline constexpr const char* kMainWindowLabel = "main";
 
-Result<void> connect(const shell::AppHandle& app);
+// `resume`: the address whose load failed, where the start page wants the user back;
+// followed only when the guard admits it once connected, else the web app opens.
+Result<void> connect(const shell::AppHandle& app, const std::optional<std::string>& resume = std::nullopt);
 
 // What recording a connection needs of the running app.
 struct ConnectionTarget {
@@ -25,7 +28,9 @@ struct ConnectionTarget {
 };
 
 // The steps after the server answered: the server capability on the first connection
-// of the process, the new origin list, and the navigation to the web app.
-Result<void> record_connection(const ServerOrigins& server, const ConnectionTarget& target);
+// of the process, the new origin list, and the navigation to the web app (or to
+// `resume`, when it is a web page of an origin now admitted).
+Result<void> record_connection(const ServerOrigins& server, const ConnectionTarget& target,
+                               const std::optional<url::Url>& resume = std::nullopt);
 
 }  // namespace velomir::app

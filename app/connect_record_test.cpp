@@ -101,5 +101,27 @@ TEST_F(RecordConnection, PoisonedRecordStillNavigatesWithoutGranting) {
   EXPECT_EQ(navigations, std::vector<std::string>{"https://app.example/app/"});
 }
 
+TEST_F(RecordConnection, ResumesAFailedPageOnlyOfTheNewConnection) {
+  const struct {
+    const char* resume;
+    const char* destination;
+  } cases[] = {
+      {"https://app.example/app/match/7?tab=live#score", "https://app.example/app/match/7?tab=live#score"},
+      {"https://login.example/auth", "https://login.example/auth"},
+      {"https://old.example/app/", "https://app.example/app/"},
+      {"http://app.example/app/", "https://app.example/app/"},
+      {"blob:https://app.example/0a1b", "https://app.example/app/"},
+      {"data:text/html,hi", "https://app.example/app/"},
+      {"velomir://localhost/index.html", "https://app.example/app/"},
+  };
+  for (const auto& c : cases) {
+    navigations.clear();
+    ASSERT_TRUE(record_connection(server_at("https://app.example", {"https://app.example", "https://login.example"}),
+                                  target(), url::parse(c.resume).value()))
+        << c.resume;
+    EXPECT_EQ(navigations, std::vector<std::string>{c.destination}) << c.resume;
+  }
+}
+
 }  // namespace
 }  // namespace velomir::app

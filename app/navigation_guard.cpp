@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
+
+#include "shell/handoff_address.hpp"
 
 namespace velomir::app {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kAlwaysAdmittedSchemes = {
-    "data", "blob", "about", shell::kBuiltinScheme};
+// Content that never leaves the web view. Not "blob": a blob address carries the origin
+// of the page that made it, and is judged by that origin like any page of it; otherwise
+// any frame could put a page of its own into the window through one.
+constexpr std::array<std::string_view, 2> kAlwaysAdmittedSchemes = {"data", "about"};
 constexpr std::array<std::string_view, 4> kHandedOffSchemes = {"http", "https", "mailto", "tel"};
 
 template <std::size_t N>
@@ -17,8 +22,18 @@ bool contains(const std::array<std::string_view, N>& set, std::string_view value
   return std::find(set.begin(), set.end(), value) != set.end();
 }
 
-bool origin_admitted(const url::Url& target, Allowed& allowed) {
-  url::Origin origin = target.origin();
+// The built-in scheme is not special, so the URL library gives its addresses an opaque
+// origin; the built-in origin is compared from its parts instead, as a whole. Only that
+// origin counts: "velomir.localhost" over http(s) is an ordinary loopback name here,
+// where any local service may answer.
+bool is_builtin(const url::Url& target) {
+  if (target.scheme != shell::kBuiltinScheme || !target.host) return false;
+  std::string origin = target.scheme + "://" + *target.host;
+  if (target.port) origin += ":" + std::to_string(*target.port);
+  return origin == shell::kBuiltinOrigin;
+}
+
+bool origin_admitted(const url::Origin& origin, Allowed& allowed) {
   // An opaque origin is never the same as anything, not even an entry reading "null".
   if (origin.is_opaque()) return false;
   const std::string text = origin.serialize();
@@ -32,8 +47,9 @@ bool origin_admitted(const url::Url& target, Allowed& allowed) {
 
 NavigationVerdict judge_navigation(const url::Url& target, Allowed& allowed) {
   if (contains(kAlwaysAdmittedSchemes, target.scheme)) return NavigationVerdict::kAdmit;
-  if (target.host && *target.host == shell::kBuiltinAssetHost) return NavigationVerdict::kAdmit;
-  if (origin_admitted(target, allowed)) return NavigationVerdict::kAdmit;
+  const url::Origin origin = target.origin();
+  if (is_builtin(target)) return NavigationVerdict::kAdmit;
+  if (origin_admitted(origin, allowed)) return NavigationVerdict::kAdmit;
   if (contains(kHandedOffSchemes, target.scheme)) return NavigationVerdict::kHandOff;
   return NavigationVerdict::kRefuse;
 }
@@ -42,7 +58,7 @@ bool navigation_guard(const shell::AppHandle& app, const url::Url& target) {
   NavigationVerdict verdict = judge_navigation(target, app.state<Allowed>());
   if (verdict == NavigationVerdict::kHandOff) {
     // The opener's answer changes nothing: the window stays where it is either way.
-    (void)app.opener().open_url(target.href());
+    (void)app.opener().open_url(shell::handoff_address(target));
   }
   return verdict == NavigationVerdict::kAdmit;
 }

@@ -1,4 +1,5 @@
 #include "app/navigation_guard.hpp"
+#include "shell/handoff_address.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,22 @@ TEST(NavigationGuard, BeforeAnyConnection) {
   Allowed allowed;
   const Case cases[] = {
       {"velomir://localhost/index.html", V::kAdmit},
-      {"http://velomir.localhost/index.html", V::kAdmit},
-      {"https://velomir.localhost:8443/x", V::kAdmit},
+      // A non-special scheme keeps its host as written: not the built-in host.
+      {"velomir://LOCALHOST/start.css", V::kRefuse},
       {"about:blank", V::kAdmit},
       {"data:text/html,hi", V::kAdmit},
-      {"blob:https://evil.example/0a1b", V::kAdmit},
+      // Only the exact built-in origin is built in; the Windows host name is an
+      // ordinary loopback name here, on any scheme and port.
+      {"velomir://localhost:8080/index.html", V::kRefuse},
+      {"velomir://velomir.localhost/index.html", V::kRefuse},
+      {"velomir://evil.example/index.html", V::kRefuse},
+      {"http://velomir.localhost/index.html", V::kHandOff},
+      {"https://velomir.localhost:8443/x", V::kHandOff},
+      {"ftp://velomir.localhost/x", V::kRefuse},
+      // A blob address is judged by the origin it wraps.
+      {"blob:https://evil.example/0a1b", V::kRefuse},
+      {"blob:velomir://localhost/0a1b", V::kRefuse},
+      {"blob:null/0a1b", V::kRefuse},
       {"https://app.example/app/", V::kHandOff},
       {"http://example.org/", V::kHandOff},
       {"mailto:someone@example.org", V::kHandOff},
@@ -69,6 +81,10 @@ TEST(NavigationGuard, AdmitsExactlyTheListedOrigins) {
       {"https://app.example:8443/", V::kHandOff},
       {"https://login.example/auth", V::kHandOff},
       {"https://sub.app.example/", V::kHandOff},
+      {"blob:https://app.example/0a1b-2c", V::kAdmit},
+      {"blob:https://login.example:8443/x", V::kAdmit},
+      {"blob:http://app.example/0a1b", V::kRefuse},
+      {"blob:https://evil.example/0a1b", V::kRefuse},
   };
   for (const auto& c : cases) EXPECT_EQ(judge(c.address, allowed), c.verdict) << c.address;
 }
@@ -99,7 +115,29 @@ TEST(NavigationGuard, PoisonedLockAdmitsNoServerPage) {
   EXPECT_EQ(judge("https://app.example/app/", allowed), V::kHandOff);
   EXPECT_EQ(judge("velomir://localhost/index.html", allowed), V::kAdmit);
   EXPECT_EQ(judge("about:blank", allowed), V::kAdmit);
-  EXPECT_EQ(judge("blob:https://app.example/x", allowed), V::kAdmit);
+  EXPECT_EQ(judge("blob:https://app.example/x", allowed), V::kRefuse);
+}
+
+TEST(NavigationGuard, MailAddressesLoseAttachmentsBeforeHandOff) {
+  const struct {
+    const char* address;
+    const char* handed_off;
+  } cases[] = {
+      {"mailto:a@b.example", "mailto:a@b.example"},
+      {"mailto:a@b.example?subject=Hoi&body=x", "mailto:a@b.example?subject=Hoi&body=x"},
+      {"mailto:a@b.example?attach=/etc/passwd", "mailto:a@b.example"},
+      {"mailto:a@b.example?subject=Hoi&attach=/etc/passwd&body=x",
+       "mailto:a@b.example?subject=Hoi&body=x"},
+      {"mailto:a@b.example?Attachment=~/.ssh/id_rsa&ATTACH=x", "mailto:a@b.example"},
+      {"mailto:a@b.example?att%61ch=/etc/passwd&cc=c@d.example", "mailto:a@b.example?cc=c@d.example"},
+      {"mailto:a@b.example?attached=1", "mailto:a@b.example?attached=1"},
+      {"https://x.example/?attach=/etc/passwd", "https://x.example/?attach=/etc/passwd"},
+  };
+  for (const auto& c : cases) {
+    Result<url::Url> target = url::parse(c.address);
+    ASSERT_TRUE(target) << c.address;
+    EXPECT_EQ(shell::handoff_address(*target), c.handed_off) << c.address;
+  }
 }
 
 }  // namespace

@@ -13,20 +13,32 @@
     retry.focus();
   }
 
+  // When a page of the web app failed to load, the window opens this page with that
+  // page's address after "#failed=": the retry reconnects and then goes back there.
+  function failedAddress() {
+    if (!location.hash.startsWith("#failed=")) return "";
+    try {
+      return decodeURIComponent(location.hash.slice("#failed=".length));
+    } catch {
+      return "";  // not an address the window wrote: reconnect to the web app
+    }
+  }
+  const failed = failedAddress();
+
   async function connect() {
     body.classList.remove("waiting");
     retry.hidden = true;
     say.textContent = "Aftrap… we maken verbinding.";
     try {
-      await window.__VELOMIR__.invoke("connect");
+      await window.__VELOMIR__.invoke("connect", failed ? { resume: failed } : undefined);
     } catch {
       unreachable();
     }
   }
 
   retry.addEventListener("click", () => connect());
-  // After repeated crashes of the web engine the window opens this page paused, so
-  // the user decides when to try again.
-  if (location.hash === "#paused") unreachable();
+  // After repeated crashes of the web engine, or a failed load, the window opens this
+  // page waiting, so the user decides when to try again.
+  if (location.hash === "#paused" || location.hash.startsWith("#failed=")) unreachable();
   else connect();
 })();

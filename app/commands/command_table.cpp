@@ -43,7 +43,15 @@ bool dispatch(const shell::AppHandle& app, shell::Invoke& call) {
   const std::string& name = call.command;
   if (name == "connect") {
     run_as_task(app, call, [](const shell::AppHandle& app, shell::Invoke& call) {
-      answer(call.responder, connect(app));
+      // The start page passes "resume" only after a failed load of a web-app page; an
+      // absent or unusable value means the web app's start address.
+      std::optional<std::string> resume;
+      if (const auto* args = std::get_if<shell::Json>(&call.payload)) {
+        if (args->is_object() && args->contains("resume") && (*args)["resume"].is_string()) {
+          resume = (*args)["resume"].get<std::string>();
+        }
+      }
+      answer(call.responder, connect(app, resume));
     });
   } else if (name == "enable_notifications") {
     run_as_task(app, call, [](const shell::AppHandle& app, shell::Invoke& call) {

@@ -8,6 +8,7 @@
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
+#include "shell/gtk/top_frame_channel.hpp"
 #include "shell/gtk/window_core.hpp"
 
 namespace velomir::shell {
@@ -97,6 +98,7 @@ Result<App> Builder::build(Context context) {
   detail::watch_downloads(*core);
   core->web_context = webkit_web_context_new();
   gtk::register_schemes(core);
+  gtk::install_top_frame_channel(core);
 
   AppHandle handle(core);
   for (auto& plugin : core->plugins) {
@@ -113,6 +115,7 @@ void App::run() {
   core_->loop_running = true;
   int status = g_application_run(G_APPLICATION(core_->gtk_app), 0, nullptr);
   core_->loop_running = false;
+  gtk::remove_top_frame_channel(*core_);
   std::fflush(stdout);
   // Worker threads may still hold handles; end the process without unwinding them.
   std::_Exit(status);

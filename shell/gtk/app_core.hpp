@@ -36,6 +36,10 @@ struct AppCore {
   NotificationService* notifications = nullptr;
   UrlOpener* opener = nullptr;
 
+  // Where the web processes ask before a top-level request (top_frame_channel.cpp).
+  GSocketService* top_frame_service = nullptr;
+  std::string top_frame_folder;
+
   // Set while the main loop runs; posting to the UI thread fails once it has ended.
   std::atomic<bool> loop_running{false};
 

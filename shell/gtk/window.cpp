@@ -2,6 +2,7 @@
 #include <string>
 
 #include "shell/bridge_script.hpp"
+#include "shell/handoff_address.hpp"
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/renderer.hpp"
@@ -22,31 +23,35 @@ constexpr int kMaxRecoveriesPerMinute = 3;
 
 // Hands a new-window request (target "_blank", window.open, modified clicks) to the
 // system's default handler when it is a web, mail or phone address; no second in-app
-// window is ever created.
-void hand_off_new_window(AppCore& app, const char* uri) {
-  if (!uri || !app.opener) return;
-  Result<url::Url> parsed = url::parse(uri);
+// window is ever created. Only for a fresh user action, and only once per action: a
+// page can't open the user's browser on its own, nor twenty times from one click.
+void hand_off_new_window(WindowCore& window, WebKitNavigationAction* action) {
+  auto app = window.app.lock();
+  if (!app || !app->opener || !webkit_navigation_action_is_user_gesture(action)) return;
+  if (window.user_actions == window.used_action) return;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  Result<url::Url> parsed = url::parse(uri ? uri : "");
   if (!parsed) return;
   const std::string& scheme = parsed->scheme;
   if (scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel") {
-    (void)app.opener->open_url(parsed->href());
+    window.used_action = window.user_actions;
+    (void)app->opener->open_url(handoff_address(*parsed));
   }
 }
 
-// WebKitGTK asks about navigations of every frame and doesn't say which frame a
-// navigation targets; only the response tells whether it is the main frame's document.
-// So navigations that a script started on its own (no user gesture) over http(s) GET,
-// which is how frames load, are judged when their response arrives; everything else
-// is judged before the request is sent.
-bool judge_at_response(WebKitNavigationAction* action, const char* uri) {
-  if (webkit_navigation_action_is_user_gesture(action)) return false;
-  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
-    return false;
+// Counts the user's presses before the page sees them (capture phase, never handled
+// here), so a hand-off can tell a fresh action from a page acting on its own.
+gboolean on_user_input(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
+  switch (gdk_event_get_event_type(event)) {
+    case GDK_BUTTON_PRESS:
+    case GDK_KEY_PRESS:
+    case GDK_TOUCH_BEGIN:
+      ++static_cast<WindowCore*>(data)->user_actions;
+      break;
+    default:
+      break;
   }
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* method = webkit_uri_request_get_http_method(request);
-  if (method && g_strcmp0(method, "GET") != 0) return false;
-  return g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://");
+  return FALSE;
 }
 
 // A link clicked with Ctrl or Shift held, or with the middle button, asks for a new
@@ -60,20 +65,24 @@ bool asks_for_new_window(WebKitNavigationAction* action) {
          webkit_navigation_action_get_mouse_button(action) == 2;
 }
 
-bool admitted(WindowCore& window, const char* uri) {
-  Result<url::Url> target = url::parse(uri ? uri : "");
-  // A target the parser rejects can't be shown safely: refuse it.
-  return target && window.navigation(*target);
+// The fragment never reaches the network and the engine doesn't always report it: two
+// addresses are the same document's when they agree up to it.
+bool same_document(const std::string& a, const std::string& b) {
+  return a.substr(0, a.find('#')) == b.substr(0, b.find('#'));
 }
 
-void decide(WebKitPolicyDecision* decision, bool use) {
-  if (use) {
-    webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
-  }
+std::string origin_of(const std::string& uri) {
+  Result<url::Url> parsed = url::parse(uri);
+  if (!parsed) return {};
+  url::Origin origin = parsed->origin();
+  return origin.is_opaque() ? std::string() : origin.serialize();
 }
 
+// Navigations of every frame come here, and WebKitGTK doesn't say which frame one is
+// for. The top-level document's are judged in the web process before their requests
+// go out (top_frame_channel.cpp); other frames navigate as the engine and the page's
+// policy allow. Only new-window requests are handled here. The response of a
+// top-level load is judged once more, for anything that reached it unjudged.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   auto* window = static_cast<WindowCore*>(data);
@@ -83,30 +92,70 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       return FALSE;
     }
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-    if (admitted(*window, uri)) return detail::download_if_undisplayable(decision);
+    if (same_document(window->admitted_top, uri ? uri : "") || admit_top_level(*window, uri ? uri : "")) {
+      return detail::download_if_undisplayable(decision);  // show it, or download what can't be shown
+    }
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
 
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || asks_for_new_window(action)) {
-    if (auto app = window->app.lock()) hand_off_new_window(*app, uri);
+    hand_off_new_window(*window, action);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (!window->navigation || judge_at_response(action, uri ? uri : "")) return FALSE;
-  decide(decision, admitted(*window, uri));
-  return TRUE;
+  return FALSE;
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  auto* window = static_cast<WindowCore*>(data);
-  if (auto app = window->app.lock()) {
-    hand_off_new_window(*app, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-  }
+  hand_off_new_window(*static_cast<WindowCore*>(data), action);
   return nullptr;
+}
+
+// Credentials go only to the origin of the top-level page the guard admitted, and only
+// while the window is loading or showing a page of it: a frame, a subresource or a
+// refused site of another origin never gets a login dialog in this window. The
+// desktop's own proxy may always ask: pages don't choose it.
+gboolean on_authenticate(WebKitWebView* webview, WebKitAuthenticationRequest* request, gpointer data) {
+  if (webkit_authentication_request_is_for_proxy(request)) return FALSE;
+  auto* window = static_cast<WindowCore*>(data);
+  WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
+  gchar* asking = origin ? webkit_security_origin_to_string(origin) : nullptr;
+  const char* current = webkit_web_view_get_uri(webview);
+  const std::string admitted = origin_of(window->admitted_top);
+  bool honoured = asking && !admitted.empty() && admitted == asking &&
+                  origin_of(current ? current : "") == admitted;
+  g_free(asking);
+  if (origin) webkit_security_origin_unref(origin);
+  if (honoured) return FALSE;  // the engine's own dialog
+  // Answered without credentials, as when a user dismisses the dialog: the request
+  // ends with the server's own 401 answer.
+  webkit_authentication_request_authenticate(request, nullptr);
+  return TRUE;
+}
+
+// A top-level load of an admitted page that fails (no connection, no usable document)
+// shows the start page in its failure state, which can bring the user back to that
+// page; never the engine's error page. Refused targets were stopped on purpose:
+// nothing to show. Frames' failures don't come here.
+gboolean on_load_failed(WebKitWebView* webview, WebKitLoadEvent, const char* failing_uri,
+                        GError* error, gpointer data) {
+  auto* window = static_cast<WindowCore*>(data);
+  const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                         g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  const std::string failed = failing_uri ? failing_uri : "";
+  if (cancelled || failed.empty() || !same_document(failed, window->admitted_top) ||
+      g_str_has_prefix(failed.c_str(), window->start_uri.c_str())) {
+    return TRUE;
+  }
+  gchar* escaped = g_uri_escape_string(failed.c_str(), nullptr, FALSE);
+  std::string target = window->start_uri + "#failed=" + escaped;
+  g_free(escaped);
+  webkit_web_view_load_uri(webview, target.c_str());
+  return TRUE;
 }
 
 // A dead web process leaves a blank window: reload the start page, which reconnects.
@@ -228,6 +277,12 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
 
   g_signal_connect(window->webview, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
   g_signal_connect(window->webview, "create", G_CALLBACK(on_create), window.get());
+  g_signal_connect(window->webview, "authenticate", G_CALLBACK(on_authenticate), window.get());
+  g_signal_connect(window->webview, "load-failed", G_CALLBACK(on_load_failed), window.get());
+  GtkEventController* input = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(input, GTK_PHASE_CAPTURE);
+  g_signal_connect(input, "event", G_CALLBACK(on_user_input), window.get());
+  gtk_widget_add_controller(GTK_WIDGET(window->window), input);
   g_signal_connect(window->webview, "web-process-terminated",
                    G_CALLBACK(on_web_process_terminated), window.get());
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_window_destroy), window.get());
@@ -240,6 +295,21 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   gtk_window_present(window->window);
   return WebviewWindow(window);
 }
+
+// ---- the top-level check ------------------------------------------------------------
+
+namespace detail {
+
+bool admit_top_level(WindowCore& window, const std::string& uri) {
+  if (!window.navigation) return true;
+  Result<url::Url> target = url::parse(uri);
+  // A target the parser rejects can't be shown safely: refuse it.
+  if (!target || !window.navigation(*target)) return false;
+  window.admitted_top = uri;
+  return true;
+}
+
+}  // namespace detail
 
 // ---- WebviewWindow ------------------------------------------------------------------
 

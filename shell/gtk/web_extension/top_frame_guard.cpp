@@ -1,0 +1,156 @@
+// Web process side of the navigation guard: every request of the window's top-level
+// document (its first request, each redirect, reloads, back/forward) is put to the UI
+// process before it is sent, and goes nowhere unless the UI process admits it.
+//
+// Why this and not the UI process's policy decision: that decision does not say which
+// frame a navigation is for, and script-started loads can only be told apart there by
+// their response, after the request has gone out. Here the engine calls us for every
+// request before it is sent, and WebKitWebPage's "uri" is the address the top-level
+// document is loading: the engine sets it when the main frame starts a load and on
+// each of its redirects, never for another frame. So a request is the top document's
+// when its address is that one, or when it is a redirect away from it.
+//
+// Why a page can't fool it: page scripts run in the web process but can't reach this
+// code, the page's "uri" or the request objects; they can only start loads. A frame
+// or a subresource that asks for exactly the top document's address is judged like the
+// top document (it gets the same answer, so nothing is let through that the top
+// document wasn't), and everything else goes out untouched, as it would without us.
+// The answer comes from the UI process over a socket that only this app's processes
+// can open; without an answer (no socket, a closed one, a stalled UI process) the
+// request is refused, never let through.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include <webkit/webkit-web-process-extension.h>
+
+namespace {
+
+constexpr int kAnswerTimeoutMs = 10000;
+constexpr const char* kRefusedAddress = "velomir-refused:";
+
+// One connection per web process, opened when the extension starts. Requests come one
+// at a time on the web process's main thread, so questions and answers never interleave.
+struct Channel {
+  std::string path;
+  int fd = -1;
+};
+
+Channel* channel() {
+  static Channel instance;  // one per process, like the extension itself
+  return &instance;
+}
+
+bool write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The answer is one line: "1" admits, "0" refuses; nullopt when none came.
+std::optional<bool> read_answer(int fd) {
+  std::string line;
+  char c = 0;
+  while (line.size() < 8) {
+    pollfd waiting{fd, POLLIN, 0};
+    int ready = poll(&waiting, 1, kAnswerTimeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;
+    ssize_t n = recv(fd, &c, 1, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    if (c == '\n') {
+      if (line == "1" || line == "0") return line == "1";
+      return std::nullopt;
+    }
+    line += c;
+  }
+  return std::nullopt;
+}
+
+int connect_to(const char* path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (std::strlen(path) >= sizeof address.sun_path) return -1;
+  std::strcpy(address.sun_path, path);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool ask_ui_process(guint64 page_id, const char* uri) {
+  Channel* ch = channel();
+  // A connection lost earlier (a stalled or garbled answer) is opened afresh.
+  if (ch->fd < 0 && !ch->path.empty()) ch->fd = connect_to(ch->path.c_str());
+  if (ch->fd < 0) return false;
+  // The engine hands us serialized URLs, which hold no spaces or line breaks; anything
+  // else could split the question, so it is refused.
+  if (std::strpbrk(uri, " \t\r\n")) return false;
+  std::string question = std::to_string(page_id) + " " + uri + "\n";
+  if (write_all(ch->fd, question)) {
+    if (std::optional<bool> answer = read_answer(ch->fd)) return *answer;
+  }
+  // A half-finished exchange can't be resumed: later answers would be misread.
+  close(ch->fd);
+  ch->fd = -1;
+  return false;
+}
+
+bool is_top_document_request(WebKitWebPage* page, const char* uri, WebKitURIResponse* redirected) {
+  const char* top = webkit_web_page_get_uri(page);
+  if (!top || !*top) return false;
+  if (redirected) {
+    const char* from = webkit_uri_response_get_uri(redirected);
+    return from && g_strcmp0(from, top) == 0;
+  }
+  return g_strcmp0(uri, top) == 0;
+}
+
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
+                         WebKitURIResponse* redirected, gpointer) {
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (!uri || !is_top_document_request(page, uri, redirected)) return FALSE;
+  if (!ask_ui_process(webkit_web_page_get_id(page), uri)) {
+    // Not cancelled (TRUE): the engine would then commit an empty document in place of
+    // the page. An address of a scheme nobody serves fails at once, without contacting
+    // anyone, and a failed load leaves the page as it was.
+    webkit_uri_request_set_uri(request, kRefusedAddress);
+  }
+  return FALSE;
+}
+
+void on_page_created(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
+    WebKitWebProcessExtension* extension, GVariant* user_data) {
+  const char* socket_path = nullptr;
+  if (user_data && g_variant_is_of_type(user_data, G_VARIANT_TYPE("(s)"))) {
+    g_variant_get(user_data, "(&s)", &socket_path);
+  }
+  // Without the UI process's socket every top-level request is refused (ask_ui_process
+  // answers no): the guard fails closed.
+  if (socket_path) {
+    channel()->path = socket_path;
+    channel()->fd = connect_to(socket_path);
+  }
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+}
