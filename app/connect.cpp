@@ -21,21 +21,31 @@ bool may_resume(const url::Url& address, Allowed& allowed) {
 
 Result<void> record_connection(const ServerOrigins& server, const ConnectionTarget& target,
                                const std::optional<url::Url>& resume) {
-  // A poisoned record counts as "not empty": the capability is not registered then.
+  // Whether this is the process's first connection and the new origin list are decided
+  // and written under one lock, so two calls can't both take themselves for the first.
+  // A poisoned record counts as "not empty" and stays as it is: no capability then.
   bool first_connection =
-      target.allowed.with_origins([](const Allowed::Origins& origins) { return origins.empty(); })
+      target.allowed
+          .with_origins([&](Allowed::Origins& origins) {
+            bool first = origins.empty();
+            origins = server.origins;  // before the navigation, so the guard admits it
+            return first;
+          })
           .value_or(false);
   if (first_connection) {
-    Result<void> added = target.add_capability(config::server_capability(server.web_app_address.origin()));
-    if (!added) return added.error();
+    // The registry is called with the record unlocked. When it refuses, the list goes
+    // back to empty (unless another call has written its own since), so nothing of this
+    // call stays and the next one tries again.
+    Result<void> added =
+        target.add_capability(config::server_capability(server.web_app_address.origin()));
+    if (!added) {
+      (void)target.allowed.with_origins([&](Allowed::Origins& origins) {
+        if (origins == server.origins) origins.clear();
+        return true;
+      });
+      return added.error();
+    }
   }
-
-  // Recorded before the navigation starts, so the guard admits the web app. A poisoned
-  // record stays as it is.
-  (void)target.allowed.with_origins([&](Allowed::Origins& origins) {
-    origins = server.origins;
-    return true;
-  });
 
   const url::Url& destination =
       resume && may_resume(*resume, target.allowed) ? *resume : server.web_app_address;

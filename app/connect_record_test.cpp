@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "app/connect.hpp"
 #include "config/acl/app_permissions.hpp"
@@ -68,6 +71,36 @@ TEST_F(RecordConnection, LaterConnectionsReplaceOriginsButGrantNothingNew) {
   EXPECT_TRUE(server_page_may("notify", "https://one.example"));  // the first grant stays
   EXPECT_FALSE(server_page_may("notify", "https://two.example"));
   EXPECT_EQ(navigations.size(), 2u);
+}
+
+// Calls are not serialised: however they interleave, only one takes itself for the
+// process's first connection, so the capability is registered once and no call fails.
+TEST_F(RecordConnection, ConcurrentFirstConnectionsRegisterTheCapabilityOnce) {
+  std::atomic<int> added{0};
+  std::atomic<int> failed{0};
+  std::mutex navigations_mutex;
+  ConnectionTarget shared{
+      allowed,
+      [&](const shell::acl::Capability& capability) {
+        ++added;
+        return registry.add_capability(capability);
+      },
+      [&](const url::Url& address) -> std::optional<Result<void>> {
+        std::lock_guard lock(navigations_mutex);
+        navigations.push_back(address.href());
+        return Result<void>();
+      }};
+  std::vector<std::thread> calls;
+  for (int i = 0; i < 8; ++i) {
+    calls.emplace_back([&] {
+      if (!record_connection(server_at("https://app.example", {"https://app.example"}), shared)) ++failed;
+    });
+  }
+  for (auto& call : calls) call.join();
+  EXPECT_EQ(added.load(), 1);
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(navigations.size(), 8u);
+  EXPECT_TRUE(server_page_may("notify", "https://app.example"));
 }
 
 TEST_F(RecordConnection, NoWindowAfterOriginsWereReplaced) {
