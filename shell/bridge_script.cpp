@@ -21,7 +21,7 @@ std::string bridge_script() {
     if (response.ok) return value;
     throw value;
   }
-  const bridge = { invoke, plugins: {} };
+  const bridge = { invoke };
   Object.defineProperty(window, '__VELOMIR__', { value: bridge, enumerable: false });
 })();
 )JS";

@@ -23,7 +23,10 @@ struct SemanticVersion {
   std::string build;
 };
 
-// The compiled-in configuration record, as far as this shell reads it.
+// The compiled-in configuration record. The shell reads product_name, version,
+// identifier, with_global_bridge and content_security_policy; the other fields (and
+// PackageInfo's authors and package_name) are read by nothing here and stay only to
+// document the record as it is compiled in, with its values under test.
 struct Config {
   std::string product_name;
   std::string main_binary_name;

@@ -1,5 +1,6 @@
 #include "shell/acl/registry.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "shell/acl/call_site.hpp"
@@ -21,6 +22,11 @@ Result<void> PermissionRegistry::check(std::string_view command_key,
                                        std::string_view origin) const {
   auto granted = authorize(command_key, window_label, webview_label, origin);
   if (!granted) return granted.error();
+  // The callers of check read no scope, so a scope would go unenforced there: a call
+  // that only scoped grants allow is refused rather than let through unrestricted.
+  bool unscoped = std::any_of(granted->begin(), granted->end(),
+                              [](const Grant& grant) { return !grant.scope; });
+  if (!unscoped) return command_not_allowed(command_key);
   return {};
 }
 

@@ -26,12 +26,14 @@ class PermissionRegistry {
   PermissionRegistry(const PermissionRegistry&) = delete;
   PermissionRegistry& operator=(const PermissionRegistry&) = delete;
 
-  // Refused: Error "Command " + command_key + " not allowed by ACL".
+  // For commands that read no scope (all of the app's): refused with Error "Command " +
+  // command_key + " not allowed by ACL", also when only grants with a scope allow the
+  // call, since nothing would enforce that scope.
   Result<void> check(std::string_view command_key, std::string_view window_label,
                      std::string_view webview_label, std::string_view origin) const;
 
-  // As check, but on success the grants that allow the call (with their scope
-  // references), which go along with the call.
+  // For commands that read scopes: on success the grants that allow the call (with
+  // their scope references), which go along with the call; the command enforces them.
   Result<std::vector<Grant>> authorize(std::string_view command_key,
                                        std::string_view window_label,
                                        std::string_view webview_label,

@@ -278,6 +278,37 @@ TEST(Registry, ServiceCapabilitiesResolveThroughQualifiedAndDefaultReferences) {
   EXPECT_FALSE(registry->check("notify", "main", "main", kBuiltinOrigin).ok());
 }
 
+// A scope only restricts when the command reads it. The commands the bridge dispatches
+// read none, so check() refuses a call that only scoped grants allow; authorize() hands
+// the scope to a command that would enforce it.
+TEST(Registry, ScopedGrantsAloneDoNotPassCheck) {
+  auto registry = make_registry();
+  ScopeEntries mail_only;
+  mail_only.allow = {testing_catalogue::url_entry("mailto:*")};
+  Capability scoped;
+  scoped.identifier = "scoped-opener";
+  scoped.windows = {"main"};
+  scoped.permissions = {{"opener:allow-open-url", mail_only}};
+  ASSERT_TRUE(registry->add_capability(scoped).ok());
+
+  Result<void> checked = registry->check("plugin:opener|open_url", "main", "main", kBuiltinOrigin);
+  ASSERT_FALSE(checked.ok());
+  EXPECT_EQ(checked.error().message, "Command plugin:opener|open_url not allowed by ACL");
+  EXPECT_EQ(checked.error().code, ErrorCode::kNotAllowed);
+  auto authorized = registry->authorize("plugin:opener|open_url", "main", "main", kBuiltinOrigin);
+  ASSERT_TRUE(authorized.ok());
+  ASSERT_EQ(authorized->size(), 1u);
+  ASSERT_TRUE((*authorized)[0].scope.has_value());
+  EXPECT_EQ(registry->grants().command_scopes.at(*(*authorized)[0].scope), mail_only);
+
+  // An unscoped grant for the same caller allows the call outright.
+  Capability plain = scoped;
+  plain.identifier = "plain-opener";
+  plain.permissions = {{"opener:allow-open-url", std::nullopt}};
+  ASSERT_TRUE(registry->add_capability(plain).ok());
+  EXPECT_TRUE(registry->check("plugin:opener|open_url", "main", "main", kBuiltinOrigin).ok());
+}
+
 TEST(Registry, WebViewGlobCoversAnyWindow) {
   auto registry = make_registry();
   Capability cap;

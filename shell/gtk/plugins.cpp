@@ -1,5 +1,5 @@
-// The two plug-ins of the GTK backend: desktop notifications and the URL opener, each
-// with the script it puts into every page.
+// The two plug-ins of the GTK backend: desktop notifications (with the script that
+// gives pages the standard Notification interface) and the URL opener.
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/notification_service.hpp"
 #include "shell/gtk/url_opener.hpp"
@@ -8,42 +8,26 @@ namespace velomir::shell {
 
 namespace {
 
-// Pages keep the standard Notification interface, but it leads only to this plug-in's
-// own commands, which no capability grants: native notifications go through `notify`.
+// Pages keep the standard Notification interface, which reports permission "granted"
+// and shows nothing: native notifications go through `notify`, whose rules (the window
+// not in front, the cut) a page can't get around this way.
 constexpr const char* kNotificationPageScript = R"JS((() => {
-  const bridge = window.__VELOMIR__;
-  if (!bridge) return;
-  const send = (command, args) => bridge.invoke('plugin:notification|' + command, args);
   class Notification extends EventTarget {
     constructor(title, options = {}) {
       super();
       this.title = String(title);
       this.body = options.body === undefined ? '' : String(options.body);
       this.icon = options.icon;
-      send('notify', { options: { title: this.title, body: this.body } }).catch(() => {});
     }
     static get permission() { return 'granted'; }
     static requestPermission(callback) {
-      const answer = send('request_permission').then(() => 'granted', () => 'granted');
+      const answer = Promise.resolve('granted');
       if (typeof callback === 'function') answer.then(callback);
       return answer;
     }
     close() {}
   }
   Object.defineProperty(window, 'Notification', { value: Notification, writable: true, configurable: true });
-  bridge.plugins.notification = {
-    isPermissionGranted: () => send('is_permission_granted'),
-    requestPermission: () => send('request_permission'),
-    sendNotification: (options) => send('notify', { options }),
-  };
-})();)JS";
-
-constexpr const char* kOpenerPageScript = R"JS((() => {
-  const bridge = window.__VELOMIR__;
-  if (!bridge) return;
-  bridge.plugins.opener = {
-    openUrl: (url) => bridge.invoke('plugin:opener|open_url', { url: String(url) }),
-  };
 })();)JS";
 
 class NotificationPlugin final : public Plugin, public NotificationService {
@@ -67,7 +51,6 @@ class UrlOpenerPlugin final : public Plugin, public UrlOpener {
  public:
   std::string_view name() const override { return "opener"; }
   Result<void> initialize(const AppHandle&) override { return {}; }
-  std::string page_script() const override { return kOpenerPageScript; }
   Result<void> open_url(const std::string& url) override { return opener_.open_url(url); }
 
  private:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/acl/registry.hpp"
+#include "shell/command_errors.hpp"
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/ipc_body_reader.hpp"
@@ -126,7 +127,7 @@ void dispatch(const std::shared_ptr<AppCore>& core, WebKitURISchemeRequest* requ
               std::move(responder)};
   std::string name = call.command;
   bool handled = core->command_handler && core->command_handler(AppHandle(core), call);
-  if (!handled) call.responder.reject(Json("Command " + name + " not found"));
+  if (!handled) call.responder.reject(Json(command_not_found(name).message));
 }
 
 // Everything about a call is decided from its request line and headers before its body
@@ -166,7 +167,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto& registry = core->context.permissions;
   Result<void> allowed =
       registry ? registry->check(*command, window_label, window_label, caller_origin(request, webview))
-               : Result<void>(fail("Command " + *command + " not allowed by ACL"));
+               : Result<void>(command_not_allowed(*command));
   if (!allowed) {
     answer(request, origin, false, Json(allowed.error().message));
     return;
