@@ -22,16 +22,21 @@ namespace {
 
 }  // namespace
 
-void run() {
-  // libcurl's global set-up is not thread-safe: do it before any other thread exists.
-  init_http_client();
-
+shell::Builder app_builder() {
   shell::Builder builder;
   builder.plugin(shell::notification_plugin())
       .plugin(shell::url_opener_plugin())
       .manage<Allowed>()
       .invoke_handler(commands::dispatch)
       .setup(setup_main_window);
+  return builder;
+}
+
+void run() {
+  // libcurl's global set-up is not thread-safe: do it before any other thread exists.
+  init_http_client();
+
+  shell::Builder builder = app_builder();
 
   Result<shell::Context> context = build_context_on_own_thread();
   if (!context) die(context.error().message);

@@ -86,6 +86,10 @@ std::unique_ptr<Plugin> url_opener_plugin();
 
 // ---- windows ----------------------------------------------------------------------
 
+// What navigate and eval answer once the event loop has ended (the app is closing).
+inline constexpr std::string_view kLoopEndedError =
+    "runtime error: failed to send message to the webview";
+
 // A window created together with its single web view; both carry the same label.
 // Copies are cheap references. navigate/eval/print may be called from any thread:
 // they are posted to the UI thread. The state questions are answered on the UI thread.

@@ -18,7 +18,7 @@ using detail::WindowCore;
 
 namespace {
 
-constexpr std::string_view kLoopEnded = "runtime error: failed to send message to the webview";
+constexpr std::string_view kLoopEnded = kLoopEndedError;
 constexpr int kMaxRecoveriesPerMinute = 3;
 
 // Hands a new-window request (target "_blank", window.open, modified clicks) to the

@@ -1,0 +1,33 @@
+#include "app/test_support/app_on_fake_shell.hpp"
+
+#include <cstdlib>
+
+#include "app/builtin_context.hpp"
+#include "app/run.hpp"
+#include "app/server_address.hpp"
+#include "app/server_probe.hpp"
+
+namespace velomir::test_support {
+
+Result<shell::fake::RunningApp> start_app_on_fake_shell() {
+  // As in run(): libcurl's global set-up before the workers exist.
+  app::init_http_client();
+  Result<shell::Context> context = app::build_context();
+  if (!context) return context.error();
+  return shell::fake::RunningApp::start(app::app_builder(), std::move(*context));
+}
+
+ServerVariable::ServerVariable(const std::string& value) {
+  if (const char* before = std::getenv(app::kServerVariable)) previous_ = before;
+  setenv(app::kServerVariable, value.c_str(), 1);
+}
+
+ServerVariable::~ServerVariable() {
+  if (previous_) {
+    setenv(app::kServerVariable, previous_->c_str(), 1);
+  } else {
+    unsetenv(app::kServerVariable);
+  }
+}
+
+}  // namespace velomir::test_support

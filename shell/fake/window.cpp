@@ -1,0 +1,128 @@
+// Web-view windows of the in-memory backend.
+#include "shell/fake/app_core.hpp"
+#include "shell/fake/window_core.hpp"
+
+namespace velomir::shell {
+
+using detail::AppCore;
+using detail::WindowCore;
+
+WebviewWindowBuilder::WebviewWindowBuilder(AppHandle app, std::string label, std::string builtin_path)
+    : core_(app.core()) {
+  spec_.label = std::move(label);
+  spec_.builtin_path = std::move(builtin_path);
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::title(std::string title) {
+  spec_.title = std::move(title);
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::inner_size(int width, int height) {
+  spec_.width = width;
+  spec_.height = height;
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::min_inner_size(int width, int height) {
+  spec_.min_size = std::make_pair(width, height);
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler handler) {
+  spec_.navigation = std::move(handler);
+  return *this;
+}
+
+Result<WebviewWindow> WebviewWindowBuilder::build() {
+  AppCore& app = *core_;
+  {
+    std::lock_guard lock(app.windows_mutex);
+    if (app.windows.count(spec_.label)) return fail("a window labelled " + spec_.label + " already exists");
+  }
+  auto window = std::make_shared<WindowCore>();
+  window->app = core_;
+  window->label = spec_.label;
+  window->title = spec_.title;
+  window->builtin_path = spec_.builtin_path;
+  window->width = spec_.width;
+  window->height = spec_.height;
+  window->min_size = spec_.min_size;
+  window->navigation = std::move(spec_.navigation);
+  {
+    std::lock_guard lock(app.windows_mutex);
+    app.windows.emplace(window->label, window);
+  }
+  // The start page goes through the navigation handler like every other page.
+  window->load(std::string(kBuiltinOrigin) + "/" + spec_.builtin_path);
+  return WebviewWindow(window);
+}
+
+// ---- WebviewWindow ------------------------------------------------------------------
+
+const std::string& WebviewWindow::label() const { return core_->label; }
+
+namespace {
+
+Result<void> post_to_window(const std::shared_ptr<WindowCore>& window,
+                            std::function<void(WindowCore&)> work) {
+  auto app = window->app.lock();
+  if (!app) return fail(std::string(kLoopEndedError));
+  bool posted = detail::post_to_ui(*app, [window, work = std::move(work)] {
+    if (window->open) work(*window);
+  });
+  if (!posted) return fail(std::string(kLoopEndedError));
+  return {};
+}
+
+Result<bool> answer(WindowCore& window, const char* question, const Result<bool>& answer) {
+  window.questions.emplace_back(question);
+  if (!window.open) return fail("the window is closed");
+  return answer;
+}
+
+}  // namespace
+
+Result<void> WebviewWindow::navigate(const url::Url& target) const {
+  return post_to_window(core_, [href = target.href()](WindowCore& window) { window.load(href); });
+}
+
+Result<void> WebviewWindow::eval(std::string script) const {
+  return post_to_window(core_, [script = std::move(script)](WindowCore& window) {
+    window.scripts.push_back(script);
+  });
+}
+
+Result<bool> WebviewWindow::is_focused() const { return answer(*core_, "focused", core_->focused); }
+Result<bool> WebviewWindow::is_minimized() const { return answer(*core_, "minimized", core_->minimized); }
+Result<bool> WebviewWindow::is_visible() const { return answer(*core_, "visible", core_->visible); }
+
+}  // namespace velomir::shell
+
+namespace velomir::shell::detail {
+
+bool WindowCore::load(const std::string& target) {
+  Result<url::Url> parsed = url::parse(target);
+  bool admitted = parsed && (!navigation || navigation(*parsed));
+  navigations.push_back({target, admitted});
+  if (admitted) address = parsed->href();
+  return admitted;
+}
+
+void WindowCore::close() {
+  if (!open) return;
+  open = false;
+  auto core = app.lock();
+  if (!core) return;
+  std::shared_ptr<WindowCore> keep_alive;  // the map may hold the last reference to this
+  bool last = false;
+  {
+    std::lock_guard lock(core->windows_mutex);
+    auto found = core->windows.find(label);
+    if (found != core->windows.end()) {
+      keep_alive = std::move(found->second);
+      core->windows.erase(found);
+    }
+    last = core->windows.empty();
+  }
+  if (last) core->end_loop();
+}
+
+}  // namespace velomir::shell::detail
