@@ -22,7 +22,8 @@ class CommandCalls : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(running_) << running_.error().message;
-    ASSERT_TRUE(running_->handle().add_capability(config::server_capability(kServerOrigin)));
+    ASSERT_TRUE(running_->handle().add_capability(
+        config::server_capability(url::parse(kServerOrigin).value().origin())));
     main_ = running_->window("main");
     ASSERT_TRUE(main_);
   }

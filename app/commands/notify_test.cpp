@@ -92,7 +92,8 @@ TEST_F(NotifyDecision, ShowFailureTextReachesThePageUnchanged) {
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().message, "Resource temporarily unavailable (os error 11)");
 
-  ASSERT_TRUE(running_->handle().add_capability(config::server_capability("https://app.example")));
+  ASSERT_TRUE(running_->handle().add_capability(
+      config::server_capability(url::parse("https://app.example").value().origin())));
   shell::fake::PendingAnswer::Value page =
       running_->call("main", "https://app.example", "notify", shell::Json{{"title", "t"}, {"body", "b"}}).wait();
   EXPECT_FALSE(page.resolved);
