@@ -3,6 +3,7 @@
 
 #include "shell/bridge_script.hpp"
 #include "shell/gtk/app_core.hpp"
+#include "shell/gtk/focus_cycle.hpp"
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/gtk/window_icon.hpp"
@@ -219,6 +220,7 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   gtk_window_set_child(window->window, GTK_WIDGET(window->webview));
   gtk::apply_default_icon(window->window, app.context.default_window_icon);
   detail::install_window_keys(*window);
+  gtk::keep_focus_in_web_view(window->window, window->webview);
 
   g_signal_connect(window->webview, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
   g_signal_connect(window->webview, "create", G_CALLBACK(on_create), window.get());

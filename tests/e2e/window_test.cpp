@@ -53,6 +53,31 @@ TEST(Window, OneWindowOnTheStartPageUntilClosed) {
   EXPECT_EQ(app->wait(10s), std::optional<int>(0)) << app->stderr_text();
 }
 
+// Keyboard-only use of the failure state: Tab and Shift+Tab keep cycling inside the
+// page (the retry button is its only stop), so focus never ends up outside the web
+// view, and Enter on the button tries again.
+TEST(Window, TabCyclesInsideThePageAndEnterRetries) {
+  Desktop desktop;
+  TestServer server;
+  serve_failing_config(server);
+  auto app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
+  std::optional<std::string> window = desktop.find_window("VeloMir", 20s);
+  ASSERT_TRUE(window) << app->stderr_text();
+  ASSERT_TRUE(eventually([&] { return server.count("/api/config") >= 1; }, 20s));
+
+  // The failure state comes a moment after the probe's answer; until then the keys
+  // reach no button. Had focus left the web view, no later round would bring it back.
+  ASSERT_TRUE(eventually([&] {
+    desktop.xdotool({"windowfocus", "--sync", *window});
+    desktop.xdotool({"key", "--clearmodifiers", "--delay", "100", "Tab", "Tab", "Tab", "shift+Tab",
+                     "Return"});
+    return server.count("/api/config") >= 2;
+  }, 30s, 2s)) << app->stderr_text();
+
+  desktop.close_window(*window);
+  EXPECT_EQ(app->wait(10s), std::optional<int>(0)) << app->stderr_text();
+}
+
 TEST(Window, EachLaunchIsAnIndependentProcess) {
   Desktop desktop;
   TestServer server;
