@@ -205,7 +205,8 @@ class App {
   explicit App(std::shared_ptr<detail::AppCore> core) : core_(std::move(core)) {}
   AppHandle handle() const { return AppHandle(core_); }
   // Runs the event loop on this thread and ends the process: status 0 when the last
-  // window closes, 101 when the setup hook fails.
+  // window closes, 101 when the setup hook fails. When another instance of the app
+  // already runs (the build asked it to show its window), ends at once with status 0.
   [[noreturn]] void run();
 
  private:
@@ -228,7 +229,8 @@ class Builder {
   Builder& invoke_handler(CommandHandler handler);
   Builder& setup(SetupHook hook);
 
-  // Creates the event loop and initialises the plug-ins in registration order.
+  // Creates the event loop and initialises the plug-ins in registration order. A second
+  // instance of the app stops before that, and before opening the web profile.
   Result<App> build(Context context);
 
  private:

@@ -3,6 +3,7 @@
 
 #include "shell/bridge_script.hpp"
 #include "shell/gtk/app_core.hpp"
+#include "shell/gtk/find_bar.hpp"
 #include "shell/gtk/focus_cycle.hpp"
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
@@ -217,7 +218,8 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
     gtk_widget_set_size_request(GTK_WIDGET(window->webview), spec_.min_size->first,
                                 spec_.min_size->second);
   }
-  gtk_window_set_child(window->window, GTK_WIDGET(window->webview));
+  gtk_window_set_child(window->window,
+                       gtk::add_find_bar(window->window, window->webview, GTK_WIDGET(window->webview)));
   gtk::apply_default_icon(window->window, app.context.default_window_icon);
   detail::install_window_keys(*window);
   gtk::keep_focus_in_web_view(window->window, window->webview);

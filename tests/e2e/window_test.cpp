@@ -1,9 +1,11 @@
 // The real velomir binary on a virtual display: its one window, the start page's
-// failure state and retry, closing, and start-up without a display.
+// failure state and retry, keyboard use, closing, one instance per user, and start-up
+// without a display.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
 
+#include "tests/e2e/desktop_peers.hpp"
 #include "tests/e2e/harness.hpp"
 
 namespace velomir::e2e {
@@ -78,17 +80,59 @@ TEST(Window, TabCyclesInsideThePageAndEnterRetries) {
   EXPECT_EQ(app->wait(10s), std::optional<int>(0)) << app->stderr_text();
 }
 
-TEST(Window, EachLaunchIsAnIndependentProcess) {
+// One instance per user: a second launch brings the running window to the front and
+// ends at once, with status 0; the first process goes on with its one window.
+TEST(Window, ASecondLaunchPresentsTheRunningWindowAndEnds) {
   Desktop desktop;
+  WindowManager manager(desktop);
+  ASSERT_FALSE(manager.failure()) << *manager.failure();
   TestServer server;
   serve_failing_config(server);
   auto first = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
+  std::optional<std::string> window = desktop.find_window("VeloMir", 20s);
+  ASSERT_TRUE(window) << first->stderr_text();
+  // Another application takes the front.
+  PlainWindow other(desktop, "Other");
+  ASSERT_FALSE(other.id().empty());
+  desktop.xdotool({"windowactivate", "--sync", other.id()});
+  auto active = [&] { return std::stoul(desktop.xdotool({"getactivewindow"})); };
+  ASSERT_TRUE(eventually([&] { return active() == std::stoul(other.id()); }, 10s));
+
   auto second = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
-  ASSERT_TRUE(eventually([&] { return desktop.windows("VeloMir").size() == 2; }, 30s));
-  auto windows = desktop.windows("VeloMir");
-  desktop.close_window(windows[0]);
-  ASSERT_TRUE(eventually([&] { return !first->running() || !second->running(); }, 10s));
-  EXPECT_TRUE(first->running() != second->running());  // the other one stays
+  EXPECT_EQ(second->wait(20s), std::optional<int>(0)) << second->stderr_text();
+  EXPECT_TRUE(eventually([&] { return active() == std::stoul(*window); }, 10s));
+  EXPECT_EQ(desktop.windows("VeloMir").size(), 1u);
+  EXPECT_TRUE(first->running());
+
+  desktop.close_window(*window);
+  EXPECT_EQ(first->wait(10s), std::optional<int>(0)) << first->stderr_text();
+}
+
+// Without a session bus the instances can't talk; the second still keeps out of the
+// profile and ends with status 0.
+TEST(Window, WithoutASessionBusASecondLaunchStillEnds) {
+  Desktop desktop;
+  TestServer server;
+  serve_failing_config(server);
+  const Environment no_bus{{"VELOMIR_SERVER", server.origin()},
+                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + desktop.home() + "/no-bus"}};
+  auto first = desktop.launch_velomir(no_bus);
+  std::optional<std::string> window = desktop.find_window("VeloMir", 20s);
+  ASSERT_TRUE(window) << first->stderr_text();
+
+  auto second = desktop.launch_velomir(no_bus);
+  EXPECT_EQ(second->wait(20s), std::optional<int>(0)) << second->stderr_text();
+  EXPECT_EQ(desktop.windows("VeloMir").size(), 1u);
+  EXPECT_TRUE(first->running());
+
+  // Once the first has ended, the next launch runs the app again.
+  desktop.close_window(*window);
+  EXPECT_EQ(first->wait(10s), std::optional<int>(0)) << first->stderr_text();
+  auto third = desktop.launch_velomir(no_bus);
+  std::optional<std::string> again = desktop.find_window("VeloMir", 20s);
+  ASSERT_TRUE(again) << third->stderr_text();
+  desktop.close_window(*again);
+  EXPECT_EQ(third->wait(10s), std::optional<int>(0)) << third->stderr_text();
 }
 
 TEST(Window, NoDisplayIsAFatalStartUpFailure) {
