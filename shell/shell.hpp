@@ -112,6 +112,9 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& inner_size(int width, int height);
   WebviewWindowBuilder& min_inner_size(int width, int height);
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
+  // The colour (CSS syntax) the window shows until its page paints: the page's own
+  // background, so opening the window shows no flash of another colour.
+  WebviewWindowBuilder& background_color(std::string color);
 
   // Must run on the UI thread (the setup hook does).
   Result<WebviewWindow> build();
@@ -124,6 +127,7 @@ class WebviewWindowBuilder {
     int height = 600;
     std::optional<std::pair<int, int>> min_size;
     NavigationHandler navigation;
+    std::string background_color;
   };
 
  private:

@@ -78,6 +78,9 @@ void on_failed(WebKitFindController*, gpointer data) {
 void on_search_mode(GObject*, GParamSpec*, gpointer data) {
   auto* bar = static_cast<FindBar*>(data);
   if (gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar->bar))) return;
+  // Hidden outright, so the closed bar takes no room, not even in the window's
+  // minimum size.
+  gtk_widget_set_visible(bar->bar, FALSE);
   webkit_find_controller_search_finish(bar->finder);
   gtk_widget_grab_focus(GTK_WIDGET(bar->webview));
 }
@@ -167,10 +170,17 @@ GtkWidget* add_find_bar(GtkWindow* window, WebKitWebView* webview, GtkWidget* co
   g_signal_connect(bar->finder, "counted-matches", G_CALLBACK(on_counted), bar);
   g_signal_connect(bar->finder, "failed-to-find-text", G_CALLBACK(on_failed), bar);
 
+  gtk_widget_set_visible(bar->bar, FALSE);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_append(GTK_BOX(column), bar->bar);
   gtk_widget_set_vexpand(content, TRUE);
   gtk_box_append(GTK_BOX(column), content);
+  // The window's minimum size stays what it was: an open bar takes its room from the
+  // page rather than making the window taller.
+  int min_width = -1, min_height = -1;
+  gtk_widget_get_size_request(content, &min_width, &min_height);
+  gtk_widget_set_size_request(column, min_width, min_height);
+  gtk_widget_set_size_request(content, -1, -1);
   g_object_set_data_full(G_OBJECT(window), kFindBarKey, bar, destroy_find_bar);
   return column;
 }
@@ -178,6 +188,7 @@ GtkWidget* add_find_bar(GtkWindow* window, WebKitWebView* webview, GtkWidget* co
 bool open_find_bar(GtkWindow* window) {
   FindBar* bar = find_bar_of(window);
   if (!bar) return false;
+  gtk_widget_set_visible(bar->bar, TRUE);
   gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar->bar), TRUE);
   gtk_widget_grab_focus(bar->entry);
   gtk_editable_select_region(GTK_EDITABLE(bar->entry), 0, -1);

@@ -5,8 +5,10 @@
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/find_bar.hpp"
 #include "shell/gtk/focus_cycle.hpp"
+#include "shell/gtk/remembered_window.hpp"
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
+#include "shell/gtk/window_background.hpp"
 #include "shell/gtk/window_icon.hpp"
 #include "shell/gtk/window_core.hpp"
 #include "shell/gtk/window_keys.hpp"
@@ -178,6 +180,10 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler hand
   spec_.navigation = std::move(handler);
   return *this;
 }
+WebviewWindowBuilder& WebviewWindowBuilder::background_color(std::string color) {
+  spec_.background_color = std::move(color);
+  return *this;
+}
 
 Result<WebviewWindow> WebviewWindowBuilder::build() {
   AppCore& app = *core_;
@@ -213,7 +219,10 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
 
   window->window = GTK_WINDOW(gtk_application_window_new(app.gtk_app));
   gtk_window_set_title(window->window, spec_.title.c_str());
-  gtk_window_set_default_size(window->window, spec_.width, spec_.height);
+  gtk::Size minimum = spec_.min_size ? gtk::Size{spec_.min_size->first, spec_.min_size->second}
+                                      : gtk::Size{1, 1};
+  gtk::remember_window(window->window, app.context.config.identifier, window->label,
+                       {spec_.width, spec_.height}, minimum);
   if (spec_.min_size) {
     gtk_widget_set_size_request(GTK_WIDGET(window->webview), spec_.min_size->first,
                                 spec_.min_size->second);
@@ -221,6 +230,9 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   gtk_window_set_child(window->window,
                        gtk::add_find_bar(window->window, window->webview, GTK_WIDGET(window->webview)));
   gtk::apply_default_icon(window->window, app.context.default_window_icon);
+  if (!spec_.background_color.empty()) {
+    gtk::paint_window_background(window->window, window->webview, spec_.background_color);
+  }
   detail::install_window_keys(*window);
   gtk::keep_focus_in_web_view(window->window, window->webview);
 
