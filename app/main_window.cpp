@@ -19,6 +19,9 @@ Result<void> setup_main_window(const shell::AppHandle& app) {
           .inner_size(1180, 820)
           .min_inner_size(360, 560)
           .background_color(kStartPageBackground)
+          .permission_pages([guard_handle](const url::Url& page) {
+            return may_ask_permissions(page, guard_handle.state<Allowed>());
+          })
           .on_navigation([guard_handle](const url::Url& target) {
             return navigation_guard(guard_handle, target);
           })

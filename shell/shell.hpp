@@ -102,6 +102,8 @@ class WebviewWindow {
 
 // Decides one top-level navigation: true lets it proceed.
 using NavigationHandler = std::function<bool(const url::Url& target)>;
+// Answers a question about the page at the top of a window (without side effects).
+using PageCheck = std::function<bool(const url::Url& page)>;
 
 class WebviewWindowBuilder {
  public:
@@ -115,6 +117,10 @@ class WebviewWindowBuilder {
   // The colour (CSS syntax) the window shows until its page paints: the page's own
   // background, so opening the window shows no flash of another colour.
   WebviewWindowBuilder& background_color(std::string color);
+  // Which pages may ask the user for location, camera, microphone and the like; the
+  // built-in pages and every other page are refused without a prompt. Without a check,
+  // no page may ask.
+  WebviewWindowBuilder& permission_pages(PageCheck check);
 
   // Must run on the UI thread (the setup hook does).
   Result<WebviewWindow> build();
@@ -128,6 +134,7 @@ class WebviewWindowBuilder {
     std::optional<std::pair<int, int>> min_size;
     NavigationHandler navigation;
     std::string background_color;
+    PageCheck permission_pages;
   };
 
  private:

@@ -5,6 +5,7 @@
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/find_bar.hpp"
 #include "shell/gtk/focus_cycle.hpp"
+#include "shell/gtk/page_permissions.hpp"
 #include "shell/gtk/remembered_window.hpp"
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
@@ -184,6 +185,10 @@ WebviewWindowBuilder& WebviewWindowBuilder::background_color(std::string color) 
   spec_.background_color = std::move(color);
   return *this;
 }
+WebviewWindowBuilder& WebviewWindowBuilder::permission_pages(PageCheck check) {
+  spec_.permission_pages = std::move(check);
+  return *this;
+}
 
 Result<WebviewWindow> WebviewWindowBuilder::build() {
   AppCore& app = *core_;
@@ -238,6 +243,8 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
 
   g_signal_connect(window->webview, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
   g_signal_connect(window->webview, "create", G_CALLBACK(on_create), window.get());
+  gtk::handle_page_permissions(window->window, window->webview, std::move(spec_.permission_pages),
+                               gtk::page_permissions_file(app.context.config.identifier));
   g_signal_connect(window->webview, "web-process-terminated",
                    G_CALLBACK(on_web_process_terminated), window.get());
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_window_destroy), window.get());
