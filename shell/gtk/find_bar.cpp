@@ -166,6 +166,8 @@ GtkWidget* add_find_bar(GtkWindow* window, WebKitWebView* webview, GtkWidget* co
   g_signal_connect(bar->bar, "notify::search-mode-enabled", G_CALLBACK(on_search_mode), bar);
   GtkEventController* keys = gtk_event_controller_key_new();
   g_signal_connect(keys, "key-pressed", G_CALLBACK(on_entry_key), bar);
+  // Before the entry's text field, which takes Return (shifted or not) as "activate".
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
   gtk_widget_add_controller(bar->entry, keys);
   g_signal_connect(bar->finder, "counted-matches", G_CALLBACK(on_counted), bar);
   g_signal_connect(bar->finder, "failed-to-find-text", G_CALLBACK(on_failed), bar);

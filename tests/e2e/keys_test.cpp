@@ -236,8 +236,8 @@ TEST_F(Keys, TheKeysAreTheWindowsNotThePages) {
 }
 
 // Ctrl+F opens the find bar and takes the keyboard: what is typed searches the page,
-// Enter steps through the three matches and round again, Escape closes the bar and
-// gives the keyboard back to the page.
+// Enter steps through the three matches and round again, Shift+Enter steps back,
+// Escape closes the bar and gives the keyboard back to the page.
 TEST_F(Keys, CtrlFFindsInThePageAndEscapeClosesTheBar) {
   press("ctrl+f");
   desktop_.xdotool({"key", "--delay", "50", "d", "o", "e", "l", "p", "u", "n", "t"});
@@ -256,6 +256,10 @@ TEST_F(Keys, CtrlFFindsInThePageAndEscapeClosesTheBar) {
   }
   EXPECT_EQ(places.size(), 3u) << all_reports();                    // three matches...
   EXPECT_EQ(selections[3]["at"], selections[0]["at"]) << all_reports();  // ...and round again
+  // Shift+Enter goes back, round the start to the last match.
+  press("shift+Return");
+  ASSERT_TRUE(eventually([&] { return reports("selection").size() >= 5u; }, 15s)) << all_reports();
+  EXPECT_EQ(reports("selection")[4]["at"], selections[2]["at"]) << all_reports();
 
   // The bar's Escape is the window's: the page does not see it, but sees the next one.
   press("Escape");
