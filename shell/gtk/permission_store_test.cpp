@@ -9,7 +9,7 @@ namespace {
 
 constexpr char kServer[] = "https://app.example.nl";
 
-TEST(PagePermissions, OnlyAdmittedPagesAreAsked) {
+TEST(PagePermissionRules, OnlyAdmittedPagesAreAsked) {
   PermissionStore store;
   store.remember(kServer, PermissionKind::camera, true);
   store.remember(kServer, PermissionKind::microphone, false);
@@ -43,7 +43,7 @@ TEST(PagePermissions, OnlyAdmittedPagesAreAsked) {
             PermissionAction::ask);
 }
 
-TEST(PagePermissions, TheFileKeepsAnswersAndSkipsDamagedLines) {
+TEST(PagePermissionRules, TheFileKeepsAnswersAndSkipsDamagedLines) {
   PermissionStore store;
   store.remember(kServer, PermissionKind::geolocation, true);
   store.remember("http://127.0.0.1:8080", PermissionKind::pointer_lock, false);
@@ -67,7 +67,7 @@ TEST(PagePermissions, TheFileKeepsAnswersAndSkipsDamagedLines) {
   EXPECT_EQ(PermissionStore::parse("").serialize(), "");
 }
 
-TEST(PagePermissions, QuestionsNameTheOrigin) {
+TEST(PagePermissionRules, QuestionsNameTheOrigin) {
   EXPECT_EQ(permission_question(PermissionKind::geolocation, kServer),
             "https://app.example.nl wil je locatie gebruiken.");
   EXPECT_EQ(permission_question(PermissionKind::camera_and_microphone, kServer),
