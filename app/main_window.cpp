@@ -5,6 +5,12 @@
 
 namespace velomir::app {
 
+namespace {
+// The start page's background (--bg in offline/start.css): the window shows it from
+// its first frame, before the page has painted.
+constexpr char kStartPageBackground[] = "#0a5a3c";
+}  // namespace
+
 Result<void> setup_main_window(const shell::AppHandle& app) {
   shell::AppHandle guard_handle = app;
   Result<shell::WebviewWindow> window =
@@ -12,6 +18,10 @@ Result<void> setup_main_window(const shell::AppHandle& app) {
           .title("VeloMir")
           .inner_size(1180, 820)
           .min_inner_size(360, 560)
+          .background_color(kStartPageBackground)
+          .permission_pages([guard_handle](const url::Url& page) {
+            return may_ask_permissions(page, guard_handle.state<Allowed>());
+          })
           .on_navigation([guard_handle](const url::Url& target) {
             return navigation_guard(guard_handle, target);
           })

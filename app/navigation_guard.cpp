@@ -54,6 +54,10 @@ NavigationVerdict judge_navigation(const url::Url& target, Allowed& allowed) {
   return NavigationVerdict::kRefuse;
 }
 
+bool may_ask_permissions(const url::Url& page, Allowed& allowed) {
+  return (page.scheme == "http" || page.scheme == "https") && origin_admitted(page, allowed);
+}
+
 bool navigation_guard(const shell::AppHandle& app, const url::Url& target) {
   NavigationVerdict verdict = judge_navigation(target, app.state<Allowed>());
   if (verdict == NavigationVerdict::kHandOff) {

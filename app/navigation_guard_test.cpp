@@ -140,5 +140,30 @@ TEST(NavigationGuard, MailAddressesLoseAttachmentsBeforeHandOff) {
   }
 }
 
+// Only the web app's pages at an admitted origin may ask for device permissions; the
+// built-in pages and the addresses the guard admits for other reasons may not.
+TEST(NavigationGuard, OnlyAdmittedServerPagesMayAskForPermissions) {
+  Allowed allowed;
+  admit_only(allowed, {"https://app.example.nl", "http://127.0.0.1:8080"});
+  const std::pair<const char*, bool> cases[] = {
+      {"https://app.example.nl/app/", true},
+      {"http://127.0.0.1:8080/app/?x#y", true},
+      {"https://app.example.nl:8443/app/", false},
+      {"http://app.example.nl/app/", false},
+      {"https://evil.example/", false},
+      {"velomir://localhost/index.html", false},
+      {"http://velomir.localhost/index.html", false},
+      {"data:text/html,hallo", false},
+      {"about:blank", false},
+  };
+  for (const auto& [address, may] : cases) {
+    Result<url::Url> page = url::parse(address);
+    ASSERT_TRUE(page) << address;
+    EXPECT_EQ(may_ask_permissions(*page, allowed), may) << address;
+  }
+  poison(allowed);
+  EXPECT_FALSE(may_ask_permissions(*url::parse("https://app.example.nl/app/"), allowed));
+}
+
 }  // namespace
 }  // namespace velomir::app

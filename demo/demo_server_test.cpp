@@ -36,7 +36,7 @@ TEST(DemoWebApp, UsesEveryCommandThroughTheBridge) {
 TEST(DemoWebApp, OffersEveryKindOfLink) {
   const std::string page = embedded("index.html");
   for (const char* expected :
-       {"Enable notifications", ">Notify<", ">Print<", "href=\"second.html\"", "id=\"link-issuer\"",
+       {"Meldingen aanzetten", ">Melden<", ">Afdrukken<", "href=\"second.html\"", "id=\"link-issuer\"",
         "href=\"https://example.org/\"", "target=\"_blank\"", "id=\"link-window-open\"",
         "href=\"mailto:", "href=\"tel:", "href=\"ftp:", "href=\"file:", "app.js", "app.css"}) {
     EXPECT_NE(page.find(expected), std::string::npos) << expected;

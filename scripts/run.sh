@@ -31,9 +31,13 @@ fi
 shot=$build/velomir-screenshot.png
 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   "$1/app/velomir" & app=$!
-  for _ in $(seq 100); do xdotool search --name "^VeloMir$" >/dev/null 2>&1 && break; sleep 0.1; done
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name "^VeloMir$" 2>/dev/null | head -n1) && [ -n "$window" ] && break
+    sleep 0.1
+  done
   sleep "${VELOMIR_SCREENSHOT_DELAY:-6}"
-  import -window root "$2"
+  import -window "${window:-root}" "$2"
   kill "$app"; wait "$app" 2>/dev/null || true
 ' _ "$build" "$shot"
 echo "No display found: VeloMir ran on a virtual display. Screenshot of its window: $shot"

@@ -114,6 +114,8 @@ inline constexpr std::string_view kPrintScript = "window.print()";
 
 // Decides one top-level navigation: true lets it proceed.
 using NavigationHandler = std::function<bool(const url::Url& target)>;
+// Answers a question about the page at the top of a window (without side effects).
+using PageCheck = std::function<bool(const url::Url& page)>;
 
 class WebviewWindowBuilder {
  public:
@@ -124,6 +126,13 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& inner_size(int width, int height);
   WebviewWindowBuilder& min_inner_size(int width, int height);
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
+  // The colour (CSS syntax) the window shows until its page paints: the page's own
+  // background, so opening the window shows no flash of another colour.
+  WebviewWindowBuilder& background_color(std::string color);
+  // Which pages may ask the user for location, camera, microphone and the like; the
+  // built-in pages and every other page are refused without a prompt. Without a check,
+  // no page may ask.
+  WebviewWindowBuilder& permission_pages(PageCheck check);
 
   // Must run on the UI thread (the setup hook does).
   Result<WebviewWindow> build();
@@ -136,6 +145,8 @@ class WebviewWindowBuilder {
     int height = 600;
     std::optional<std::pair<int, int>> min_size;
     NavigationHandler navigation;
+    std::string background_color;
+    PageCheck permission_pages;
   };
 
  private:
@@ -217,7 +228,8 @@ class App {
   explicit App(std::shared_ptr<detail::AppCore> core) : core_(std::move(core)) {}
   AppHandle handle() const { return AppHandle(core_); }
   // Runs the event loop on this thread and ends the process: status 0 when the last
-  // window closes, 101 when the setup hook fails.
+  // window closes, 101 when the setup hook fails. When another instance of the app
+  // already runs (the build asked it to show its window), ends at once with status 0.
   [[noreturn]] void run();
 
  private:
@@ -240,7 +252,8 @@ class Builder {
   Builder& invoke_handler(CommandHandler handler);
   Builder& setup(SetupHook hook);
 
-  // Creates the event loop and initialises the plug-ins in registration order.
+  // Creates the event loop and initialises the plug-ins in registration order. A second
+  // instance of the app stops before that, and before opening the web profile.
   Result<App> build(Context context);
 
  private:

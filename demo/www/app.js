@@ -16,7 +16,7 @@ function show(output, state, text) {
 function logCall(command, state, text) {
   const entry = document.createElement('li');
   entry.className = state;
-  entry.textContent = new Date().toLocaleTimeString() + '  ' + command + ' → ' + text;
+  entry.textContent = new Date().toLocaleTimeString('nl-NL') + '  ' + command + ' → ' + text;
   $('call-log').prepend(entry);
 }
 
@@ -24,17 +24,17 @@ function logCall(command, state, text) {
 async function call(command, args, output) {
   const bridge = window.__VELOMIR__;
   if (!bridge) {
-    show(output, 'error', 'No bridge: open this page in the VeloMir app.');
+    show(output, 'error', 'Geen brug: open deze pagina in de VeloMir-app.');
     return;
   }
-  show(output, 'pending', 'waiting for ' + command + '…');
+  show(output, 'pending', 'wachten op ' + command + '…');
   try {
     const answer = await bridge.invoke(command, args);
-    const text = 'answer: ' + describe(answer === undefined ? null : answer);
+    const text = 'antwoord: ' + describe(answer === undefined ? null : answer);
     show(output, 'ok', text);
     logCall(command, 'ok', text);
   } catch (error) {
-    const text = 'rejected: ' + describe(error);
+    const text = 'geweigerd: ' + describe(error);
     show(output, 'error', text);
     logCall(command, 'error', text);
   }
@@ -53,20 +53,20 @@ async function fillIssuerLink() {
     const issuer = config && config.oidc && config.oidc.issuer;
     if (typeof issuer !== 'string') throw new Error('no issuer');
     link.href = new URL(issuer).origin + '/';
-    link.textContent = 'Sign-in server ' + new URL(issuer).host + ' (issuer)';
+    link.textContent = 'Inlogserver ' + new URL(issuer).host + ' (issuer)';
   } catch (_) {
     link.removeAttribute('href');
-    link.textContent = 'Sign-in server (this server names none)';
+    link.textContent = 'Inlogserver (deze server noemt er geen)';
   }
 }
 
 function init() {
   const bridgeState = $('bridge-state');
   if (window.__VELOMIR__) {
-    bridgeState.textContent = 'running in VeloMir';
+    bridgeState.textContent = 'draait in VeloMir';
     bridgeState.classList.add('ok');
   } else {
-    bridgeState.textContent = 'no VeloMir bridge';
+    bridgeState.textContent = 'geen VeloMir-brug';
   }
 
   $('enable-button').addEventListener('click', () => {
@@ -77,7 +77,7 @@ function init() {
     event.preventDefault();
     const output = $('notify-result');
     if ($('notify-delay').checked) {
-      show(output, 'pending', 'sending in 5 seconds: switch to another window now');
+      show(output, 'pending', 'versturen over 5 seconden: ga nu naar een ander venster');
       await sleep(5000);
     }
     call('notify', { title: $('notify-title-input').value, body: $('notify-body-input').value },

@@ -9,6 +9,7 @@
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/gtk/top_frame_channel.hpp"
+#include "shell/gtk/single_instance.hpp"
 #include "shell/gtk/window_core.hpp"
 
 namespace velomir::shell {
@@ -62,9 +63,20 @@ WebKitNetworkSession* make_network_session(const std::string& identifier) {
   return session;
 }
 
-void on_activate(GtkApplication*, gpointer data) {
+// A later activation comes from a second launch: the running window comes to the front.
+void present_windows(GtkApplication* app) {
+  for (GList* window = gtk_application_get_windows(app); window; window = window->next) {
+    gtk_window_present(GTK_WINDOW(window->data));
+  }
+}
+
+void on_activate(GtkApplication* app, gpointer data) {
   auto* core = static_cast<AppCore*>(data);
-  if (core->setup_called || !core->setup) return;  // the hook runs once
+  if (core->setup_called) {
+    present_windows(app);
+    return;
+  }
+  if (!core->setup) return;  // the hook runs once
   core->setup_called = true;
   Result<void> result = core->setup(AppHandle(core->self.lock()));
   if (!result) {
@@ -91,8 +103,15 @@ Result<App> Builder::build(Context context) {
   g_set_prgname(core->context.config.identifier.c_str());
   g_set_application_name(core->context.config.product_name.c_str());
 
+  // Unique on the session bus: a second launch hands over to the first before it
+  // opens the profile or builds anything of its own.
   core->gtk_app = gtk_application_new(core->context.config.identifier.c_str(),
-                                      G_APPLICATION_NON_UNIQUE);
+                                      G_APPLICATION_DEFAULT_FLAGS);
+  std::string lock = gtk::instance_lock_path(core->context.config.identifier);
+  if (gtk::claim_instance(G_APPLICATION(core->gtk_app), lock) == gtk::Instance::secondary) {
+    core->secondary = true;
+    return App(core);
+  }
   core->tasks = std::make_unique<TaskPool>(std::max(2u, std::thread::hardware_concurrency()));
   core->network_session = make_network_session(core->context.config.identifier);
   detail::watch_downloads(*core);
@@ -112,6 +131,10 @@ Result<App> Builder::build(Context context) {
 }
 
 void App::run() {
+  if (core_->secondary) {
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
   core_->loop_running = true;
   int status = g_application_run(G_APPLICATION(core_->gtk_app), 0, nullptr);
   core_->loop_running = false;

@@ -23,6 +23,8 @@ struct WindowCore;
 struct AppCore {
   std::weak_ptr<AppCore> self;
   bool setup_called = false;
+  // Another instance runs the app; this one only asked it to show its window.
+  bool secondary = false;
   Context context;
   std::vector<std::unique_ptr<Plugin>> plugins;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states;

@@ -5,8 +5,13 @@
 #include "shell/handoff_address.hpp"
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/downloads.hpp"
+#include "shell/gtk/find_bar.hpp"
+#include "shell/gtk/focus_cycle.hpp"
+#include "shell/gtk/page_permissions.hpp"
+#include "shell/gtk/remembered_window.hpp"
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
+#include "shell/gtk/window_background.hpp"
 #include "shell/gtk/window_icon.hpp"
 #include "shell/gtk/window_core.hpp"
 #include "shell/gtk/window_keys.hpp"
@@ -226,6 +231,14 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler hand
   spec_.navigation = std::move(handler);
   return *this;
 }
+WebviewWindowBuilder& WebviewWindowBuilder::background_color(std::string color) {
+  spec_.background_color = std::move(color);
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::permission_pages(PageCheck check) {
+  spec_.permission_pages = std::move(check);
+  return *this;
+}
 
 Result<WebviewWindow> WebviewWindowBuilder::build() {
   AppCore& app = *core_;
@@ -261,22 +274,31 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
 
   window->window = GTK_WINDOW(gtk_application_window_new(app.gtk_app));
   gtk_window_set_title(window->window, spec_.title.c_str());
-  gtk_window_set_default_size(window->window, spec_.width, spec_.height);
-  if (spec_.min_size) {
-    gtk_widget_set_size_request(GTK_WIDGET(window->webview), spec_.min_size->first,
-                                spec_.min_size->second);
-  }
-  // The web view over the window's own bars.
+  gtk::Size minimum = spec_.min_size ? gtk::Size{spec_.min_size->first, spec_.min_size->second}
+                                      : gtk::Size{1, 1};
+  gtk::remember_window(window->window, app.context.config.identifier, window->label,
+                       {spec_.width, spec_.height}, minimum);
+  // The web view over the window's own bars, under the find bar. The minimum size
+  // belongs to the whole column, so an open bar doesn't make the window taller.
   GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_vexpand(GTK_WIDGET(window->webview), TRUE);
   gtk_box_append(GTK_BOX(layout), GTK_WIDGET(window->webview));
-  gtk_window_set_child(window->window, layout);
+  if (spec_.min_size) {
+    gtk_widget_set_size_request(layout, spec_.min_size->first, spec_.min_size->second);
+  }
+  gtk_window_set_child(window->window, gtk::add_find_bar(window->window, window->webview, layout));
   gtk::apply_default_icon(window->window, app.context.default_window_icon);
+  if (!spec_.background_color.empty()) {
+    gtk::paint_window_background(window->window, window->webview, spec_.background_color);
+  }
   detail::install_window_keys(*window);
   detail::install_downloads(*window, GTK_BOX(layout));
+  gtk::keep_focus_in_web_view(window->window, window->webview);
 
   g_signal_connect(window->webview, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
   g_signal_connect(window->webview, "create", G_CALLBACK(on_create), window.get());
+  gtk::handle_page_permissions(window->window, window->webview, std::move(spec_.permission_pages),
+                               gtk::page_permissions_file(app.context.config.identifier));
   g_signal_connect(window->webview, "authenticate", G_CALLBACK(on_authenticate), window.get());
   g_signal_connect(window->webview, "load-failed", G_CALLBACK(on_load_failed), window.get());
   GtkEventController* input = gtk_event_controller_legacy_new();

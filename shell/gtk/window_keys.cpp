@@ -1,10 +1,12 @@
 // Keyboard and wheel shortcuts of a web-view window, the ones a browser gives a page
 // by default. They only ask the web view to reload, zoom, go back or forward, or run
-// the page's print(); navigations they start are decided like any other.
+// the page's print(); navigations they start are decided like any other. The window's
+// own keys find in the page, toggle full screen and close the window.
 #include "shell/gtk/window_keys.hpp"
 
 #include <array>
 
+#include "shell/gtk/find_bar.hpp"
 #include "shell/gtk/window_core.hpp"
 
 namespace velomir::shell::detail {
@@ -70,18 +72,97 @@ constexpr KeyBinding kKeyBindings[] = {
     {"Forward", go_forward},
 };
 
+// Keys of the window itself. An action that answers false lets the key go on to the
+// page (Escape, say, when there is nothing of the window's to close).
+using WindowAction = bool (*)(WindowCore&);
+
+// Set on the web view while a page element (a video, say) fills the screen; the page
+// then leaves full screen on Escape itself.
+constexpr char kPageFullScreenKey[] = "velomir-page-full-screen";
+
+bool page_is_full_screen(WindowCore& window) {
+  return g_object_get_data(G_OBJECT(window.webview), kPageFullScreenKey) != nullptr;
+}
+
+bool find(WindowCore& window) { return gtk::open_find_bar(window.window); }
+bool find_next(WindowCore& window) { return gtk::find_again(window.window, false); }
+bool find_previous(WindowCore& window) { return gtk::find_again(window.window, true); }
+
+bool toggle_full_screen(WindowCore& window) {
+  if (page_is_full_screen(window)) return false;
+  if (gtk_window_is_fullscreen(window.window)) {
+    gtk_window_unfullscreen(window.window);
+  } else {
+    gtk_window_fullscreen(window.window);
+  }
+  return true;
+}
+
+// Escape closes the find bar first, then leaves full screen.
+bool escape(WindowCore& window) {
+  if (gtk::close_find_bar(window.window)) return true;
+  if (gtk_window_is_fullscreen(window.window) && !page_is_full_screen(window)) {
+    gtk_window_unfullscreen(window.window);
+    return true;
+  }
+  return false;
+}
+
+// Closing goes the usual way (the window's close request), so whatever happens on
+// closing happens here too.
+bool close(WindowCore& window) {
+  gtk_window_close(window.window);
+  return true;
+}
+
+struct WindowKeyBinding {
+  const char* trigger;
+  WindowAction action;
+};
+
+constexpr WindowKeyBinding kWindowKeyBindings[] = {
+    {"<Control>f", find},
+    {"F3", find_next},
+    {"<Control>g", find_next},
+    {"<Shift>F3", find_previous},
+    {"<Control><Shift>g", find_previous},
+    {"F11", toggle_full_screen},
+    {"Escape", escape},
+    {"<Control>w", close},
+    {"<Control>q", close},
+};
+
 // What one shortcut does to which window. Owned by its GtkCallbackAction.
 struct BoundAction {
   WindowCore* window;
   Action action;
+  WindowAction window_action;
 };
 
 gboolean run_bound_action(GtkWidget*, GVariant*, gpointer data) {
   auto* bound = static_cast<BoundAction*>(data);
   // The web view is gone once the window is being destroyed.
   if (!bound->window->webview) return FALSE;
+  if (bound->window_action) return bound->window_action(*bound->window);
   bound->action(bound->window->webview);
   return TRUE;
+}
+
+void add_shortcut(GtkEventController* controller, const char* trigger_text, BoundAction* bound) {
+  GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(trigger_text);
+  if (!trigger) {
+    delete bound;
+    return;
+  }
+  GtkShortcutAction* action = gtk_callback_action_new(
+      run_bound_action, bound, [](gpointer data) { delete static_cast<BoundAction*>(data); });
+  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(controller),
+                                       gtk_shortcut_new(trigger, action));
+}
+
+gboolean on_page_full_screen(WebKitWebView* webview, gpointer entering) {
+  g_object_set_data(G_OBJECT(webview), kPageFullScreenKey, entering);
+  return FALSE;  // the engine goes on to make the window full screen (or not)
 }
 
 // The keys are the window's, taken on the way down before the web view sees them. Left
@@ -91,13 +172,10 @@ gboolean run_bound_action(GtkWidget*, GVariant*, gpointer data) {
 GtkEventController* key_controller(WindowCore& window) {
   GtkEventController* controller = gtk_shortcut_controller_new();
   for (const KeyBinding& binding : kKeyBindings) {
-    GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(binding.trigger);
-    if (!trigger) continue;
-    GtkShortcutAction* action = gtk_callback_action_new(
-        run_bound_action, new BoundAction{&window, binding.action},
-        [](gpointer data) { delete static_cast<BoundAction*>(data); });
-    gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(controller),
-                                         gtk_shortcut_new(trigger, action));
+    add_shortcut(controller, binding.trigger, new BoundAction{&window, binding.action, nullptr});
+  }
+  for (const WindowKeyBinding& binding : kWindowKeyBindings) {
+    add_shortcut(controller, binding.trigger, new BoundAction{&window, nullptr, binding.action});
   }
   gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
   return controller;
@@ -147,6 +225,9 @@ double next_zoom_level(double current, ZoomChange change) {
 void install_window_keys(WindowCore& window) {
   gtk_widget_add_controller(GTK_WIDGET(window.window), key_controller(window));
   gtk_widget_add_controller(GTK_WIDGET(window.window), wheel_controller(window));
+  g_signal_connect(window.webview, "enter-fullscreen", G_CALLBACK(on_page_full_screen),
+                   GINT_TO_POINTER(1));
+  g_signal_connect(window.webview, "leave-fullscreen", G_CALLBACK(on_page_full_screen), nullptr);
 }
 
 }  // namespace velomir::shell::detail

@@ -1,4 +1,5 @@
-// The keys people expect of a web-app window: reload, zoom, back and forward, print.
+// The keys people expect of a web-app window: reload, zoom, back and forward, print,
+// find, full screen and close.
 #pragma once
 
 namespace velomir::shell::detail {

@@ -2,9 +2,12 @@
 // velomir: reload, zoom (keys and Ctrl with the wheel), back and forward, print.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/e2e/desktop_peers.hpp"
 #include "tests/e2e/harness.hpp"
 
 namespace velomir::e2e {
@@ -33,9 +36,21 @@ setInterval(() => {
   if (window.innerWidth !== width) { width = window.innerWidth; report('width'); }
 }, 50);
 addEventListener('pageshow', () => report('show'));
+// Where the selection starts, in characters from the start of the page's text: the
+// find bar selects each match it moves to.
+document.addEventListener('selectionchange', () => {
+  const selection = getSelection();
+  if (!selection.rangeCount || selection.isCollapsed) return;
+  const range = document.createRange();
+  range.setStart(document.body, 0);
+  range.setEnd(selection.getRangeAt(0).startContainer, selection.getRangeAt(0).startOffset);
+  fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'selection', page: location.pathname,
+      text: selection.toString(), at: range.toString().length, sequence: ++sequence})});
+});
 let keepPrintKey = false;
 addEventListener('keydown', (event) => {
   if (event.key === 'x') report('key');
+  if (event.key === 'Escape') report('escape');
   if (event.key === 'n') location.href = '/app/second.html';
   if (event.key === 'k') { keepPrintKey = !keepPrintKey; report(keepPrintKey ? 'keep' : 'release'); }
   if (keepPrintKey && event.ctrlKey && event.key === 'p') { event.preventDefault(); report('own-print'); }
@@ -44,7 +59,8 @@ addEventListener('keydown', (event) => {
 
 std::string page(const std::string& title) {
   return "<!doctype html><html><head><meta charset=utf-8><title>" + title +
-         "</title></head><body style='height:4000px'><p>" + title + "</p><script>" +
+         "</title></head><body style='height:4000px'><p>" + title + "</p>" +
+         "<p>Een doelpunt, nog een Doelpunt en het winnende doelpunt.</p><script>" +
          kPageScript + "</script></body></html>";
 }
 
@@ -220,6 +236,88 @@ TEST_F(Keys, TheKeysAreTheWindowsNotThePages) {
   ASSERT_TRUE(eventually([&] { return !reports("release").empty(); }, 15s)) << all_reports();
   EXPECT_TRUE(reports("own-print").empty()) << all_reports();
   EXPECT_EQ(reports("print").size(), 1u) << all_reports();
+}
+
+// Ctrl+F opens the find bar and takes the keyboard: what is typed searches the page,
+// Enter steps through the three matches and round again, Shift+Enter steps back,
+// Escape closes the bar and gives the keyboard back to the page.
+TEST_F(Keys, CtrlFFindsInThePageAndEscapeClosesTheBar) {
+  press("ctrl+f");
+  desktop_.xdotool({"key", "--delay", "50", "d", "o", "e", "l", "p", "u", "n", "t"});
+  ASSERT_TRUE(eventually([&] { return !reports("selection").empty(); }, 15s)) << all_reports();
+  for (int step = 1; step <= 3; ++step) {
+    press("Return");
+    ASSERT_TRUE(eventually([&] { return reports("selection").size() >= 1u + step; }, 15s))
+        << all_reports();
+  }
+  auto selections = reports("selection");
+  ASSERT_EQ(selections.size(), 4u) << all_reports();
+  std::set<int> places;
+  for (const json& selection : selections) {
+    EXPECT_EQ(json(selection["text"]).get<std::string>().size(), 8u) << selection;
+    places.insert(selection["at"].get<int>());
+  }
+  EXPECT_EQ(places.size(), 3u) << all_reports();                    // three matches...
+  EXPECT_EQ(selections[3]["at"], selections[0]["at"]) << all_reports();  // ...and round again
+  // Shift+Enter goes back, round the start to the last match.
+  press("shift+Return");
+  ASSERT_TRUE(eventually([&] { return reports("selection").size() >= 5u; }, 15s)) << all_reports();
+  EXPECT_EQ(reports("selection")[4]["at"], selections[2]["at"]) << all_reports();
+
+  // The bar's Escape is the window's: the page does not see it, but sees the next one.
+  press("Escape");
+  ASSERT_TRUE(window_reaches("/app/")) << all_reports();
+  press("Escape");
+  ASSERT_TRUE(eventually([&] { return !reports("escape").empty(); }, 15s)) << all_reports();
+  EXPECT_EQ(reports("escape").size(), 1u) << all_reports();
+}
+
+TEST_F(Keys, CtrlWAndCtrlQCloseTheWindow) {
+  press("ctrl+w");
+  EXPECT_EQ(app_->wait(15s), std::optional<int>(0)) << app_->stderr_text();
+  window_.clear();
+
+  app_ = desktop_.launch_velomir({{"VELOMIR_SERVER", server_.origin()}});
+  std::optional<std::string> window = desktop_.find_window("VeloMir", 20s);
+  ASSERT_TRUE(window) << app_->stderr_text();
+  window_ = *window;
+  press("ctrl+q");
+  EXPECT_EQ(app_->wait(15s), std::optional<int>(0)) << app_->stderr_text();
+  window_.clear();
+}
+
+// Full screen is a request to the window manager.
+class KeysWithWindowManager : public Keys {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(manager_.failure()) << *manager_.failure();
+    Keys::SetUp();
+  }
+
+  bool full_screen() const {
+    return desktop_.window_property(window_, "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN") !=
+           std::string::npos;
+  }
+
+  WindowManager manager_{desktop_};
+};
+
+TEST_F(KeysWithWindowManager, F11TogglesFullScreenAndEscapeLeavesIt) {
+  ASSERT_FALSE(full_screen());
+  press("F11");
+  ASSERT_TRUE(eventually([&] { return full_screen(); }, 15s));
+  press("F11");
+  ASSERT_TRUE(eventually([&] { return !full_screen(); }, 15s));
+  press("F11");
+  ASSERT_TRUE(eventually([&] { return full_screen(); }, 15s));
+  press("Escape");
+  ASSERT_TRUE(eventually([&] { return !full_screen(); }, 15s));
+  // Escape is the page's again once there is nothing of the window's to leave: the
+  // page sees the second one only.
+  press("Escape");
+  ASSERT_TRUE(eventually([&] { return !reports("escape").empty(); }, 15s)) << all_reports();
+  EXPECT_EQ(reports("escape").size(), 1u) << all_reports();
+  EXPECT_FALSE(full_screen());
 }
 
 }  // namespace

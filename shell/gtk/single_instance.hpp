@@ -1,0 +1,24 @@
+// One instance of the app per user: a second launch shows the running one's window
+// and ends, so the web profile is never opened by two processes at once.
+#pragma once
+
+#include <string>
+
+#include <gtk/gtk.h>
+
+namespace velomir::shell::gtk {
+
+enum class Instance {
+  primary,    // this process runs the app
+  secondary,  // another process runs it (and, when it could be reached, was activated)
+};
+
+// Registers `app` (a unique GApplication) on the session bus; a second instance asks
+// the first to activate, which presents its window. Without a session bus the lock
+// file `lock_path` (held as long as the process lives) decides instead.
+Instance claim_instance(GApplication* app, const std::string& lock_path);
+
+// Where the lock file of an app with this identifier lives: the user's runtime folder.
+std::string instance_lock_path(const std::string& identifier);
+
+}  // namespace velomir::shell::gtk
