@@ -55,7 +55,7 @@ NavigationVerdict judge_navigation(const url::Url& target, Allowed& allowed) {
 }
 
 bool may_ask_permissions(const url::Url& page, Allowed& allowed) {
-  return (page.scheme == "http" || page.scheme == "https") && origin_admitted(page, allowed);
+  return (page.scheme == "http" || page.scheme == "https") && origin_admitted(page.origin(), allowed);
 }
 
 bool navigation_guard(const shell::AppHandle& app, const url::Url& target) {

@@ -137,7 +137,7 @@ class WebviewWindowBuilder {
   // Must run on the UI thread (the setup hook does).
   Result<WebviewWindow> build();
 
-  struct Spec {
+  struct Options {
     std::string label;
     std::string builtin_path;
     std::string title;
@@ -151,7 +151,7 @@ class WebviewWindowBuilder {
 
  private:
   std::shared_ptr<detail::AppCore> core_;
-  Spec spec_;
+  Options options_;
 };
 
 // ---- command calls ----------------------------------------------------------------

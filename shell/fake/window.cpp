@@ -7,51 +7,27 @@ namespace velomir::shell {
 using detail::AppCore;
 using detail::WindowCore;
 
-WebviewWindowBuilder::WebviewWindowBuilder(AppHandle app, std::string label, std::string builtin_path)
-    : core_(app.core()) {
-  spec_.label = std::move(label);
-  spec_.builtin_path = std::move(builtin_path);
-}
-
-WebviewWindowBuilder& WebviewWindowBuilder::title(std::string title) {
-  spec_.title = std::move(title);
-  return *this;
-}
-WebviewWindowBuilder& WebviewWindowBuilder::inner_size(int width, int height) {
-  spec_.width = width;
-  spec_.height = height;
-  return *this;
-}
-WebviewWindowBuilder& WebviewWindowBuilder::min_inner_size(int width, int height) {
-  spec_.min_size = std::make_pair(width, height);
-  return *this;
-}
-WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler handler) {
-  spec_.navigation = std::move(handler);
-  return *this;
-}
-
 Result<WebviewWindow> WebviewWindowBuilder::build() {
   AppCore& app = *core_;
   {
     std::lock_guard lock(app.windows_mutex);
-    if (app.windows.count(spec_.label)) return fail("a window labelled " + spec_.label + " already exists");
+    if (app.windows.count(options_.label)) return fail("a window labelled " + options_.label + " already exists");
   }
   auto window = std::make_shared<WindowCore>();
   window->app = core_;
-  window->label = spec_.label;
-  window->title = spec_.title;
-  window->builtin_path = spec_.builtin_path;
-  window->width = spec_.width;
-  window->height = spec_.height;
-  window->min_size = spec_.min_size;
-  window->navigation = std::move(spec_.navigation);
+  window->label = options_.label;
+  window->title = options_.title;
+  window->builtin_path = options_.builtin_path;
+  window->width = options_.width;
+  window->height = options_.height;
+  window->min_size = options_.min_size;
+  window->navigation = std::move(options_.navigation);
   {
     std::lock_guard lock(app.windows_mutex);
     app.windows.emplace(window->label, window);
   }
   // The start page goes through the navigation handler like every other page.
-  window->load(std::string(kBuiltinOrigin) + "/" + spec_.builtin_path);
+  window->load(std::string(kBuiltinOrigin) + "/" + options_.builtin_path);
   return WebviewWindow(window);
 }
 

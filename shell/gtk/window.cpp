@@ -208,49 +208,17 @@ WebKitUserContentManager* make_content_manager(const AppCore& app) {
 
 }  // namespace
 
-WebviewWindowBuilder::WebviewWindowBuilder(AppHandle app, std::string label, std::string builtin_path)
-    : core_(app.core()) {
-  spec_.label = std::move(label);
-  spec_.builtin_path = std::move(builtin_path);
-}
-
-WebviewWindowBuilder& WebviewWindowBuilder::title(std::string title) {
-  spec_.title = std::move(title);
-  return *this;
-}
-WebviewWindowBuilder& WebviewWindowBuilder::inner_size(int width, int height) {
-  spec_.width = width;
-  spec_.height = height;
-  return *this;
-}
-WebviewWindowBuilder& WebviewWindowBuilder::min_inner_size(int width, int height) {
-  spec_.min_size = std::make_pair(width, height);
-  return *this;
-}
-WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler handler) {
-  spec_.navigation = std::move(handler);
-  return *this;
-}
-WebviewWindowBuilder& WebviewWindowBuilder::background_color(std::string color) {
-  spec_.background_color = std::move(color);
-  return *this;
-}
-WebviewWindowBuilder& WebviewWindowBuilder::permission_pages(PageCheck check) {
-  spec_.permission_pages = std::move(check);
-  return *this;
-}
-
 Result<WebviewWindow> WebviewWindowBuilder::build() {
   AppCore& app = *core_;
   {
     std::lock_guard lock(app.windows_mutex);
-    if (app.windows.count(spec_.label)) return fail("a window labelled " + spec_.label + " already exists");
+    if (app.windows.count(options_.label)) return fail("a window labelled " + options_.label + " already exists");
   }
   auto window = std::make_shared<WindowCore>();
   window->app = core_;
-  window->label = spec_.label;
-  window->navigation = std::move(spec_.navigation);
-  window->start_uri = std::string(gtk::kAssetScheme) + "://" + gtk::kAssetHost + "/" + spec_.builtin_path;
+  window->label = options_.label;
+  window->navigation = std::move(options_.navigation);
+  window->start_uri = std::string(gtk::kAssetScheme) + "://" + gtk::kAssetHost + "/" + options_.builtin_path;
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -273,23 +241,23 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   window->webview = WEBKIT_WEB_VIEW(created);
 
   window->window = GTK_WINDOW(gtk_application_window_new(app.gtk_app));
-  gtk_window_set_title(window->window, spec_.title.c_str());
-  gtk::Size minimum = spec_.min_size ? gtk::Size{spec_.min_size->first, spec_.min_size->second}
+  gtk_window_set_title(window->window, options_.title.c_str());
+  gtk::Size minimum = options_.min_size ? gtk::Size{options_.min_size->first, options_.min_size->second}
                                       : gtk::Size{1, 1};
   gtk::remember_window(window->window, app.context.config.identifier, window->label,
-                       {spec_.width, spec_.height}, minimum);
+                       {options_.width, options_.height}, minimum);
   // The web view over the window's own bars, under the find bar. The minimum size
   // belongs to the whole column, so an open bar doesn't make the window taller.
   GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_vexpand(GTK_WIDGET(window->webview), TRUE);
   gtk_box_append(GTK_BOX(layout), GTK_WIDGET(window->webview));
-  if (spec_.min_size) {
-    gtk_widget_set_size_request(layout, spec_.min_size->first, spec_.min_size->second);
+  if (options_.min_size) {
+    gtk_widget_set_size_request(layout, options_.min_size->first, options_.min_size->second);
   }
   gtk_window_set_child(window->window, gtk::add_find_bar(window->window, window->webview, layout));
   gtk::apply_default_icon(window->window, app.context.default_window_icon);
-  if (!spec_.background_color.empty()) {
-    gtk::paint_window_background(window->window, window->webview, spec_.background_color);
+  if (!options_.background_color.empty()) {
+    gtk::paint_window_background(window->window, window->webview, options_.background_color);
   }
   detail::install_window_keys(*window);
   detail::install_downloads(*window, GTK_BOX(layout));
@@ -297,7 +265,7 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
 
   g_signal_connect(window->webview, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
   g_signal_connect(window->webview, "create", G_CALLBACK(on_create), window.get());
-  gtk::handle_page_permissions(window->window, window->webview, std::move(spec_.permission_pages),
+  gtk::handle_page_permissions(window->window, window->webview, std::move(options_.permission_pages),
                                gtk::page_permissions_file(app.context.config.identifier));
   g_signal_connect(window->webview, "authenticate", G_CALLBACK(on_authenticate), window.get());
   g_signal_connect(window->webview, "load-failed", G_CALLBACK(on_load_failed), window.get());
