@@ -267,8 +267,12 @@ report({ frame: 'ready' });
 <iframe src=")" + other.origin() + R"(/frame"></iframe>)" + kControlLink + kAlive);
   launch();
   ASSERT_TRUE(eventually([&] { return count_reports(other, "frame", "ready") >= 1; }, 30s));
-  click(100, 25);
-  ASSERT_TRUE(eventually([&] { return count_reports(other, "frame", "tried") >= 1; }, 30s));
+  // Each click tries again, so one that arrives before the frame takes clicks costs
+  // nothing.
+  ASSERT_TRUE(eventually([&] {
+    click(100, 25);
+    return count_reports(other, "frame", "tried") >= 1;
+  }, 30s, 2s));
   EXPECT_TRUE(keeps_running());
   EXPECT_EQ(count_reports(other, "blob", "shown"), 0u);
   EXPECT_EQ(handed_off_until_control(100, 325, kControl), std::vector<std::string>{kControl});
