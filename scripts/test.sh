@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: unit and end-to-end tests
-# through CTest, then every fuzzer for a bounded time.
+# through CTest, the same again in AddressSanitizer/UBSan and ThreadSanitizer builds
+# (scripts/test-sanitizers.sh), then every fuzzer for a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELOMIR_BUILD_DIR:-$root/build}
@@ -10,4 +11,5 @@ build=${VELOMIR_BUILD_DIR:-$root/build}
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then export VELOMIR_TEST_INSTALL_DEB=1; fi
 "$root/scripts/build.sh" -DVELOMIR_BUILD_TESTS=ON
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 300
+"$root/scripts/test-sanitizers.sh" "$build"
 "$root/scripts/fuzz.sh" "$build-fuzz"

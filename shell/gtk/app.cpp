@@ -135,6 +135,7 @@ void App::run() {
     std::fflush(stdout);
     std::_Exit(0);
   }
+  core_->ui_thread = std::this_thread::get_id();
   core_->loop_running = true;
   int status = g_application_run(G_APPLICATION(core_->gtk_app), 0, nullptr);
   core_->loop_running = false;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +45,8 @@ struct AppCore {
 
   // Set while the main loop runs; posting to the UI thread fails once it has ended.
   std::atomic<bool> loop_running{false};
+  // The thread that runs the main loop: the only one that may touch GTK.
+  std::thread::id ui_thread;
 
   std::mutex windows_mutex;
   std::map<std::string, std::shared_ptr<WindowCore>, std::less<>> windows;

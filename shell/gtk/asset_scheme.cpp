@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/assets/asset_server.hpp"
+#include "shell/gtk/scheme_response.hpp"
 #include "shell/gtk/schemes.hpp"
 
 namespace velomir::shell::gtk {
@@ -53,18 +54,8 @@ void answer_asset_request(WebKitURISchemeRequest* request, const AssetTable& ass
     soup_message_headers_append(headers, "Content-Security-Policy",
                                 served->content_security_policy->c_str());
   }
-  gsize size = served->body.size();
-  GBytes* bytes = g_bytes_new(served->body.data(), size);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_status(response, 200, nullptr);
-  webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  std::string_view body(reinterpret_cast<const char*>(served->body.data()), served->body.size());
+  finish_scheme_request(request, 200, body, served->content_type.c_str(), headers);
 }
 
 }  // namespace velomir::shell::gtk

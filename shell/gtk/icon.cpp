@@ -1,5 +1,6 @@
 #include <gtk/gtk.h>
 
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/shell.hpp"
 
 namespace velomir::shell {
@@ -7,9 +8,9 @@ namespace velomir::shell {
 std::optional<Icon> decode_png_icon(std::span<const unsigned char> png) {
   if (png.empty()) return std::nullopt;
   // GTK's own PNG decoder: no loader modules or MIME database from disk are involved.
-  GBytes* bytes = g_bytes_new_static(png.data(), png.size());
-  GdkTexture* texture = gdk_texture_new_from_bytes(bytes, nullptr);
-  g_bytes_unref(bytes);
+  gtk::GBytesPtr bytes(g_bytes_new_static(png.data(), png.size()));
+  gtk::GObjectPtr<GdkTexture> owned(gdk_texture_new_from_bytes(bytes.get(), nullptr));
+  GdkTexture* texture = owned.get();
   if (!texture) return std::nullopt;
 
   Icon icon;
@@ -20,7 +21,6 @@ std::optional<Icon> decode_png_icon(std::span<const unsigned char> png) {
   // (cairo's ARGB32); icons want straight alpha in R, G, B, A order.
   std::vector<guint32> argb(pixels);
   gdk_texture_download(texture, reinterpret_cast<guchar*>(argb.data()), static_cast<gsize>(icon.width) * 4);
-  g_object_unref(texture);
   icon.rgba.resize(pixels * 4);
   for (std::size_t i = 0; i < pixels; ++i) {
     const guint32 value = argb[i];

@@ -10,6 +10,7 @@
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/ipc_body_reader.hpp"
+#include "shell/gtk/scheme_response.hpp"
 #include "shell/gtk/window_core.hpp"
 #include "shell/ipc.hpp"
 
@@ -24,19 +25,9 @@ struct SchemeData {
   std::weak_ptr<AppCore> core;
 };
 
-void finish(WebKitURISchemeRequest* request, int status, std::string body,
+void finish(WebKitURISchemeRequest* request, int status, std::string_view body,
             const char* content_type, SoupMessageHeaders* headers) {
-  gsize size = body.size();
-  GBytes* bytes = g_bytes_new(body.data(), size);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, content_type);
-  if (headers) webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  finish_scheme_request(request, static_cast<guint>(status), body, content_type, headers);
 }
 
 std::string header(WebKitURISchemeRequest* request, const char* name) {
@@ -69,7 +60,7 @@ std::shared_ptr<WindowCore> window_of(AppCore& core, WebKitWebView* webview) {
 void answer(WebKitURISchemeRequest* request, const std::string& origin, bool ok,
             const Json& value) {
   ipc::Answer encoded = ipc::encode_answer(ok, value);
-  finish(request, encoded.status, std::move(encoded.body), "application/json",
+  finish(request, encoded.status, encoded.body, "application/json",
          cors_headers(origin));
 }
 

@@ -1,5 +1,7 @@
 #include "shell/gtk/url_opener.hpp"
 
+#include "shell/gtk/glib_ptr.hpp"
+
 #include <memory>
 
 namespace velomir::shell::gtk {
@@ -28,24 +30,22 @@ UrlOpener::~UrlOpener() {
 }
 
 Result<void> UrlOpener::open_url(const std::string& url) {
-  gchar* scheme = g_uri_parse_scheme(url.c_str());
-  if (scheme == nullptr) return fail("not an absolute URI: " + url);
+  GCharPtr scheme(g_uri_parse_scheme(url.c_str()));
+  if (!scheme) return fail("not an absolute URI: " + url);
   // The lookup only reads the desktop entries and mimeapps.list files (GIO keeps them in
   // memory after the first time); it does not consult GVfs, which could go to the network.
-  GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme);
-  if (handler == nullptr) {
-    Error error{std::string("no default application for URI scheme \"") + scheme + "\""};
-    g_free(scheme);
-    return error;
+  GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(scheme.get()));
+  if (!handler) {
+    return fail(ErrorCode::kNotFound,
+                std::string("no default application for URI scheme \"") + scheme.get() + "\"");
   }
-  g_free(scheme);
 
   // The URL is one element of the list; GIO substitutes it for %u in the entry's Exec
   // line as a single argument and spawns the program directly.
   auto* request = new LaunchRequest{url};
   request->uris.data = const_cast<char*>(request->url.c_str());
-  g_app_info_launch_uris_async(handler, &request->uris, launch_context_, nullptr, on_launched, request);
-  g_object_unref(handler);
+  g_app_info_launch_uris_async(handler.get(), &request->uris, launch_context_, nullptr, on_launched,
+                               request);
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/find_bar.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/focus_cycle.hpp"
 #include "shell/gtk/page_permissions.hpp"
 #include "shell/gtk/remembered_window.hpp"
@@ -220,7 +221,8 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   window->navigation = std::move(options_.navigation);
   window->start_uri = std::string(gtk::kAssetScheme) + "://" + gtk::kAssetHost + "/" + options_.builtin_path;
 
-  WebKitSettings* settings = webkit_settings_new();
+  gtk::GObjectPtr<WebKitSettings> owned_settings(webkit_settings_new());
+  WebKitSettings* settings = owned_settings.get();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (!gtk::has_gpu_render_node()) {
@@ -231,12 +233,10 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   // (some 45 MiB) in case of a Back to it. Without it, Back loads the page afresh, as
   // it does for the web app's own pages.
   webkit_settings_set_enable_page_cache(settings, FALSE);
-  WebKitUserContentManager* content = make_content_manager(app);
+  gtk::GObjectPtr<WebKitUserContentManager> content(make_content_manager(app));
   GObject* created = static_cast<GObject*>(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context, "network-session",
-      app.network_session, "user-content-manager", content, "settings", settings, nullptr));
-  g_object_unref(content);
-  g_object_unref(settings);
+      app.network_session, "user-content-manager", content.get(), "settings", settings, nullptr));
   if (!created) return fail("failed to create the web view");
   window->webview = WEBKIT_WEB_VIEW(created);
 
@@ -332,12 +332,27 @@ Result<void> WebviewWindow::eval(std::string script) const {
   });
 }
 
+namespace {
+// The window questions read GTK state, which only the UI thread may touch: a call from
+// another thread is a bug in its caller, said loudly and answered with an error.
+Result<void> asked_on_ui_thread(const WindowCore& window) {
+  auto app = window.app.lock();
+  if (!app || app->ui_thread == std::thread::id{} || app->ui_thread == std::this_thread::get_id()) {
+    return {};
+  }
+  g_critical("a window question was asked off the UI thread");
+  return fail("window questions are answered on the UI thread only");
+}
+}  // namespace
+
 Result<bool> WebviewWindow::is_focused() const {
+  if (Result<void> here = asked_on_ui_thread(*core_); !here) return here.error();
   if (!core_->window) return fail("the window is closed");
   return static_cast<bool>(gtk_window_is_active(core_->window));
 }
 
 Result<bool> WebviewWindow::is_minimized() const {
+  if (Result<void> here = asked_on_ui_thread(*core_); !here) return here.error();
   if (!core_->window) return fail("the window is closed");
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(core_->window));
   if (!surface || !GDK_IS_TOPLEVEL(surface)) return fail("the window has no surface");
@@ -345,6 +360,7 @@ Result<bool> WebviewWindow::is_minimized() const {
 }
 
 Result<bool> WebviewWindow::is_visible() const {
+  if (Result<void> here = asked_on_ui_thread(*core_); !here) return here.error();
   if (!core_->window) return fail("the window is closed");
   return static_cast<bool>(gtk_widget_get_mapped(GTK_WIDGET(core_->window)));
 }
