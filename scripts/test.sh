@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: unit and end-to-end tests
-# through CTest, the same again in AddressSanitizer/UBSan and ThreadSanitizer builds
-# (scripts/test-sanitizers.sh), then every fuzzer for a bounded time.
+# through CTest; then the unit tests and the bridge, guard and connection end-to-end tests
+# in an AddressSanitizer/UBSan build, and the threaded parts in a ThreadSanitizer build
+# (scripts/test-sanitizers.sh); then every fuzzer for a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELOMIR_BUILD_DIR:-$root/build}
