@@ -28,7 +28,7 @@ std::size_t loads_of(const TestServer& server, const std::string& href) {
   return n;
 }
 
-// Listens on 127.0.0.1:port and hangs up on whoever connects, unanswered: a server
+// Listens on 127.0.0.1:port and resets whoever connects, unanswered: a server
 // that can't be reached, which still tells the test when it has been tried.
 class HangUpListener {
  public:
@@ -54,6 +54,10 @@ class HangUpListener {
     if (poll(&ready, 1, static_cast<int>(timeout.count())) != 1) return false;
     int peer = accept(socket_, nullptr, nullptr);
     if (peer < 0) return false;
+    // Reset rather than close: a closed connection would hold the port in TIME_WAIT,
+    // and the real server that follows could not listen on it.
+    linger reset{1, 0};
+    setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     ::close(peer);
     return true;
   }
