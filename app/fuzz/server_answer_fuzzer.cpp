@@ -28,9 +28,9 @@ std::optional<std::string> issuer_by_full_parse(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velomir::app;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string text = url::to_valid_utf8(bytes);
-  if (!url::is_valid_utf8(text)) __builtin_trap();
-  if (url::is_valid_utf8(bytes) != (text == bytes)) __builtin_trap();
+  const std::string text = velomir::url::to_valid_utf8(bytes);
+  if (!velomir::url::is_valid_utf8(text)) __builtin_trap();
+  if (velomir::url::is_valid_utf8(bytes) != (text == bytes)) __builtin_trap();
 
   const std::optional<std::string> issuer = issuer_from_config(text);
   // The full parse is the reference; keep it to inputs whose documents stay small.
