@@ -30,4 +30,4 @@ cmake -S "$root" -B "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOMIR_SA
 cmake --build "$build-tsan" -j"$(nproc)" \
   --target velomir_shell_core_test velomir_connect_core_test velomir_app_test
 ctest --test-dir "$build-tsan" --output-on-failure -j2 --timeout 300 \
-  -R '(TaskPool|Responder|RecordConnection|ServerProbe|DiscoverServer|ProbeBodyLimit|ProbeOutcome)'
+  -R '(TaskPool|Responder|RecordConnection|ConnectOnTheShell|ServerProbe|DiscoverServer|ProbeBodyLimit|ProbeOutcome)'
