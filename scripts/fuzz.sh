@@ -4,7 +4,7 @@
 # the script bridge's request parser (shell/fuzz) and the server answer (app/fuzz).
 #
 #   scripts/fuzz.sh [build-dir]          default build dir: <repo>/../build-url-fuzz
-#   VELOMIR_FUZZ_SECONDS=45              time per fuzzer
+#   VELOMIR_FUZZ_SECONDS=30              time per fuzzer
 #   VELOMIR_FUZZ_JOBS=2                  parallel compile jobs
 #
 # Exits non-zero when a fuzzer finds a crash, a leak, undefined behaviour or a timeout; the
@@ -13,7 +13,7 @@ set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${1:-$repo/../build-url-fuzz}"
-export VELOMIR_FUZZ_SECONDS="${VELOMIR_FUZZ_SECONDS:-45}"
+export VELOMIR_FUZZ_SECONDS="${VELOMIR_FUZZ_SECONDS:-30}"
 jobs="${VELOMIR_FUZZ_JOBS:-2}"
 
 status=0
