@@ -24,7 +24,6 @@ using detail::WindowCore;
 
 namespace {
 
-constexpr std::string_view kLoopEnded = kLoopEndedError;
 constexpr int kMaxRecoveriesPerMinute = 3;
 
 // Hands a new-window request (target "_blank", window.open, modified clicks) to the
@@ -309,11 +308,11 @@ namespace {
 Result<void> post_to_window(const std::shared_ptr<WindowCore>& window,
                             std::function<void(WindowCore&)> work) {
   auto app = window->app.lock();
-  if (!app) return fail(std::string(kLoopEnded));
+  if (!app) return fail(std::string(kLoopEndedError));
   bool posted = detail::post_to_ui(*app, [window, work = std::move(work)] {
     if (window->webview) work(*window);
   });
-  if (!posted) return fail(std::string(kLoopEnded));
+  if (!posted) return fail(std::string(kLoopEndedError));
   return {};
 }
 }  // namespace

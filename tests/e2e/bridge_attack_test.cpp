@@ -17,19 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<json> find_report(const TestServer& server, const std::string& key,
-                                std::chrono::milliseconds timeout) {
-  std::optional<json> found;
-  eventually([&] {
-    for (const auto& text : server.reports()) {
-      json report = json::parse(text, nullptr, false);
-      if (report.is_object() && report.contains(key)) found = report;
-    }
-    return found.has_value();
-  }, timeout);
-  return found;
-}
-
 // Raw POSTs to the bridge, settling to {status, body} or {error}.
 constexpr const char* kRawPost = R"JS(
 function post(url, init) {

@@ -12,20 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-// The first report that is an object with member `key`.
-std::optional<json> find_report(const TestServer& server, const std::string& key,
-                                std::chrono::milliseconds timeout) {
-  std::optional<json> found;
-  eventually([&] {
-    for (const auto& text : server.reports()) {
-      json report = json::parse(text, nullptr, false);
-      if (report.is_object() && report.contains(key)) found = report;
-    }
-    return found.has_value();
-  }, timeout);
-  return found;
-}
-
 constexpr const char* kCalls = R"HTML(<script>
 window.print = () => report({ printed: true });
 (async () => {

@@ -21,4 +21,17 @@ void serve_web_app(TestServer& server, const std::string& body_html, const std::
   server.start();
 }
 
+std::optional<nlohmann::json> find_report(const TestServer& server, const std::string& key,
+                                          std::chrono::milliseconds timeout) {
+  std::optional<nlohmann::json> found;
+  eventually([&] {
+    for (const auto& text : server.reports()) {
+      nlohmann::json report = nlohmann::json::parse(text, nullptr, false);
+      if (report.is_object() && report.contains(key)) found = report;
+    }
+    return found.has_value();
+  }, timeout);
+  return found;
+}
+
 }  // namespace velomir::e2e

@@ -2,6 +2,9 @@
 // and /app/ serves a page of the test's own.
 #pragma once
 
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "tests/e2e/harness.hpp"
@@ -24,6 +27,11 @@ function report(value) {
 // `config_json` at /api/config, then starts the server.
 void serve_web_app(TestServer& server, const std::string& body_html,
                    const std::string& config_json = "{}");
+
+// The latest report POSTed to `server` that is a JSON object with member `key`,
+// waiting up to `timeout` for one; nullopt when none came.
+std::optional<nlohmann::json> find_report(const TestServer& server, const std::string& key,
+                                          std::chrono::milliseconds timeout);
 
 // A page with the helpers and body_html.
 std::string test_page(const std::string& body_html);
