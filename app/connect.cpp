@@ -54,7 +54,7 @@ Result<void> record_connection(const ServerOrigins& server, const ConnectionTarg
   return *navigated;
 }
 
-Result<void> connect(const shell::AppHandle& app, const std::optional<std::string>& resume) {
+Result<void> connect_now(const shell::AppHandle& app, const std::optional<std::string>& resume) {
   Result<ServerOrigins> server = discover_server(server_base_address());
   if (!server) return server.error();
   ConnectionTarget target{
@@ -70,6 +70,16 @@ Result<void> connect(const shell::AppHandle& app, const std::optional<std::strin
     if (Result<url::Url> parsed = url::parse(*resume)) resume_address = *parsed;
   }
   return record_connection(*server, target, resume_address);
+}
+
+void connect(const shell::AppHandle& app, const std::optional<std::string>& resume,
+             ConnectionAttempts::Answer answer) {
+  app.state<ConnectionAttempts>().join_or_run([&] { return connect_now(app, resume); },
+                                              std::move(answer));
+}
+
+void start_connecting(const shell::AppHandle& app) {
+  app.spawn([app] { app.state<ConnectionAttempts>().start([&] { return connect_now(app); }); });
 }
 
 }  // namespace velomir::app

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/allowed.hpp"
+#include "app/connection_attempts.hpp"
 #include "app/server_origins.hpp"
 #include "base/result.hpp"
 #include "shell/shell.hpp"
@@ -15,9 +16,21 @@ namespace velomir::app {
 
 inline constexpr const char* kMainWindowLabel = "main";
 
+// One connection attempt, start to end: probes the server, records the connection and
+// sends "main" on. Blocks for up to the probe's deadline; call it on a worker thread.
 // `resume`: the address whose load failed, where the start page wants the user back;
 // followed only when the guard admits it once connected, else the web app opens.
-Result<void> connect(const shell::AppHandle& app, const std::optional<std::string>& resume = std::nullopt);
+Result<void> connect_now(const shell::AppHandle& app,
+                         const std::optional<std::string>& resume = std::nullopt);
+
+// The `connect` command: joins the attempt in flight, if there is one (its `resume`
+// then counts), else makes one. `answer` gets the result, perhaps on another thread.
+void connect(const shell::AppHandle& app, const std::optional<std::string>& resume,
+             ConnectionAttempts::Answer answer);
+
+// The app's first attempt, started as soon as the window "main" exists, so the web app
+// is on its way while the start page still loads; the start page's call joins it.
+void start_connecting(const shell::AppHandle& app);
 
 // What recording a connection needs of the running app.
 struct ConnectionTarget {

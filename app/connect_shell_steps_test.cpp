@@ -92,7 +92,7 @@ TEST_F(ConnectOnTheShell, NoMainWindowAfterTheOriginsWereRecorded) {
   main_->close();
   test_support::ServerVariable variable(server_.origin());
   // No page of "main" is left to call it: the body, as the command's task runs it.
-  Result<void> result = connect(running_->handle());
+  Result<void> result = connect_now(running_->handle());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "no window");
   EXPECT_EQ(admitted(), (Allowed::Origins{server_.origin(), kIssuerOrigin}));

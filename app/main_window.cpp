@@ -25,6 +25,9 @@ Result<void> setup_main_window(const shell::AppHandle& app) {
           .on_navigation([guard_handle](const url::Url& target) {
             return navigation_guard(guard_handle, target);
           })
+          .on_page_load([guard_handle](const url::Url&) {
+            guard_handle.state<ConnectionAttempts>().page_shown();
+          })
           .build();
   if (!window) return window.error();
   return {};

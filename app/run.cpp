@@ -6,6 +6,8 @@
 #include "app/allowed.hpp"
 #include "app/builtin_context.hpp"
 #include "app/commands/command_table.hpp"
+#include "app/connect.hpp"
+#include "app/connection_attempts.hpp"
 #include "app/main_window.hpp"
 #include "app/server_probe.hpp"
 #include "shell/shell.hpp"
@@ -22,13 +24,18 @@ namespace {
 
 }  // namespace
 
-shell::Builder app_builder() {
+shell::Builder app_builder(StartUp start_up) {
   shell::Builder builder;
   builder.plugin(shell::notification_plugin())
       .plugin(shell::url_opener_plugin())
       .manage<Allowed>()
+      .manage<ConnectionAttempts>()
       .invoke_handler(commands::dispatch)
-      .setup(setup_main_window);
+      .setup([start_up](const shell::AppHandle& app) -> Result<void> {
+        Result<void> opened = setup_main_window(app);
+        if (opened && start_up == StartUp::kConnectAtOnce) start_connecting(app);
+        return opened;
+      });
   return builder;
 }
 

@@ -4,9 +4,16 @@
 
 namespace velomir::app {
 
+// What the setup hook does besides opening the window "main" on the start page.
+enum class StartUp {
+  kConnectAtOnce,   // starts the first connection attempt at once (the app as it runs)
+  kWindowOnly,      // leaves connecting to the start page's call (tests that drive it)
+};
+
 // The shell builder with what the app registers, in this order: the notification
-// service, the URL opener, Allowed, the command table and the setup hook.
-shell::Builder app_builder();
+// service, the URL opener, Allowed, the connection attempts, the command table and the
+// setup hook.
+shell::Builder app_builder(StartUp start_up = StartUp::kConnectAtOnce);
 
 // Assembles the shell with everything the app contributes and runs it. Never returns:
 // the process ends with 0 when the window is closed, 101 on a fatal start-up failure.

@@ -116,6 +116,8 @@ inline constexpr std::string_view kPrintScript = "window.print()";
 using NavigationHandler = std::function<bool(const url::Url& target)>;
 // Answers a question about the page at the top of a window (without side effects).
 using PageCheck = std::function<bool(const url::Url& page)>;
+// Told, on the UI thread, of each page a window has committed to showing at its top.
+using PageLoadHandler = std::function<void(const url::Url& page)>;
 
 class WebviewWindowBuilder {
  public:
@@ -133,6 +135,7 @@ class WebviewWindowBuilder {
   // built-in pages and every other page are refused without a prompt. Without a check,
   // no page may ask.
   WebviewWindowBuilder& permission_pages(PageCheck check);
+  WebviewWindowBuilder& on_page_load(PageLoadHandler handler);
 
   // Must run on the UI thread (the setup hook does).
   Result<WebviewWindow> build();
@@ -147,6 +150,7 @@ class WebviewWindowBuilder {
     NavigationHandler navigation;
     std::string background_color;
     PageCheck permission_pages;
+    PageLoadHandler page_load;
   };
 
  private:

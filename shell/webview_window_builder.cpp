@@ -40,4 +40,9 @@ WebviewWindowBuilder& WebviewWindowBuilder::permission_pages(PageCheck check) {
   return *this;
 }
 
+WebviewWindowBuilder& WebviewWindowBuilder::on_page_load(PageLoadHandler handler) {
+  options_.page_load = std::move(handler);
+  return *this;
+}
+
 }  // namespace velomir::shell

@@ -51,7 +51,9 @@ bool dispatch(const shell::AppHandle& app, shell::Invoke& call) {
           resume = (*args)["resume"].get<std::string>();
         }
       }
-      answer(call.responder, connect(app, resume));
+      // The answer may come later, from the attempt this call joined.
+      auto responder = std::make_shared<shell::Responder>(std::move(call.responder));
+      connect(app, resume, [responder](const Result<void>& result) { answer(*responder, result); });
     });
   } else if (name == "enable_notifications") {
     run_as_task(app, call, [](const shell::AppHandle& app, shell::Invoke& call) {

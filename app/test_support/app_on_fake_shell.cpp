@@ -9,12 +9,12 @@
 
 namespace velomir::test_support {
 
-Result<shell::fake::RunningApp> start_app_on_fake_shell() {
+Result<shell::fake::RunningApp> start_app_on_fake_shell(app::StartUp start_up) {
   // As in run(): libcurl's global set-up before the workers exist.
   app::init_http_client();
   Result<shell::Context> context = app::build_context();
   if (!context) return context.error();
-  return shell::fake::RunningApp::start(app::app_builder(), std::move(*context));
+  return shell::fake::RunningApp::start(app::app_builder(start_up), std::move(*context));
 }
 
 ServerVariable::ServerVariable(const std::string& value) {

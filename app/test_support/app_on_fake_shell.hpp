@@ -1,17 +1,20 @@
 // The app as run() assembles it (plug-ins, Allowed, command table, setup hook, built-in
 // context) on the in-memory shell, for tests without an engine or a display. The setup
-// hook has run: the window "main" shows the start page.
+// hook has run: the window "main" shows the start page. Unless asked, the app makes no
+// connection attempt of its own: the test's calls of connect are the only ones.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "app/run.hpp"
 #include "base/result.hpp"
 #include "shell/fake/fake_shell.hpp"
 
 namespace velomir::test_support {
 
-Result<shell::fake::RunningApp> start_app_on_fake_shell();
+Result<shell::fake::RunningApp> start_app_on_fake_shell(
+    app::StartUp start_up = app::StartUp::kWindowOnly);
 
 // The origin of the built-in pages, whose start page calls connect.
 inline constexpr const char* kStartPageOrigin = "velomir://localhost";

@@ -22,6 +22,7 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   window->height = options_.height;
   window->min_size = options_.min_size;
   window->navigation = std::move(options_.navigation);
+  window->page_load = std::move(options_.page_load);
   {
     std::lock_guard lock(app.windows_mutex);
     app.windows.emplace(window->label, window);
@@ -78,7 +79,10 @@ bool WindowCore::load(const std::string& target) {
   Result<url::Url> parsed = url::parse(target);
   bool admitted = parsed && (!navigation || navigation(*parsed));
   navigations.push_back({target, admitted});
-  if (admitted) address = parsed->href();
+  if (admitted) {
+    address = parsed->href();
+    if (page_load) page_load(*parsed);
+  }
   return admitted;
 }
 

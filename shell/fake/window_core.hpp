@@ -29,6 +29,7 @@ struct WindowCore {
   int height = 0;
   std::optional<std::pair<int, int>> min_size;
   NavigationHandler navigation;
+  PageLoadHandler page_load;
   bool open = true;
 
   // The answers to the three window questions; a window just built is in front of the
@@ -44,7 +45,8 @@ struct WindowCore {
   std::vector<std::string> scripts;     // run in its page, in order
 
   // One top-level navigation, put to the navigation handler as an engine puts it: an
-  // address that doesn't parse is refused. Answers whether the window went there.
+  // address that doesn't parse is refused. Answers whether the window went there; a
+  // page it went to is shown at once (the page-load handler is told).
   bool load(const std::string& target);
   // Closes the window; closing the last one ends the loop.
   void close();

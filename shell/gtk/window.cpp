@@ -163,6 +163,13 @@ gboolean on_load_failed(WebKitWebView* webview, WebKitLoadEvent, const char* fai
   return TRUE;
 }
 
+void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
+  auto* window = static_cast<WindowCore*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED || !window->page_load) return;
+  const char* uri = webkit_web_view_get_uri(webview);
+  if (Result<url::Url> page = url::parse(uri ? uri : "")) window->page_load(*page);
+}
+
 // A dead web process leaves a blank window: reload the start page, which reconnects.
 // Capped, so a page that kills its process every time doesn't loop forever; after
 // that the start page's retry button is the way back.
@@ -218,6 +225,7 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   window->app = core_;
   window->label = options_.label;
   window->navigation = std::move(options_.navigation);
+  window->page_load = std::move(options_.page_load);
   window->start_uri = std::string(gtk::kAssetScheme) + "://" + gtk::kAssetHost + "/" + options_.builtin_path;
 
   gtk::GObjectPtr<WebKitSettings> owned_settings(webkit_settings_new());
@@ -268,6 +276,7 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
                                gtk::page_permissions_file(app.context.config.identifier));
   g_signal_connect(window->webview, "authenticate", G_CALLBACK(on_authenticate), window.get());
   g_signal_connect(window->webview, "load-failed", G_CALLBACK(on_load_failed), window.get());
+  g_signal_connect(window->webview, "load-changed", G_CALLBACK(on_load_changed), window.get());
   GtkEventController* input = gtk_event_controller_legacy_new();
   gtk_event_controller_set_propagation_phase(input, GTK_PHASE_CAPTURE);
   g_signal_connect(input, "event", G_CALLBACK(on_user_input), window.get());

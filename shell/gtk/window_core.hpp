@@ -24,6 +24,7 @@ struct WindowCore {
   GtkWindow* window = nullptr;
   WebKitWebView* webview = nullptr;
   NavigationHandler navigation;
+  PageLoadHandler page_load;
   std::deque<std::chrono::steady_clock::time_point> recoveries;
   std::shared_ptr<WindowDownloads> downloads;
   // The last top-level address the navigation handler admitted: a failed load of it

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <httplib.h>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <vector>
 
+#include "tests/e2e/engine_processes.hpp"
 #include "tests/e2e/web_app_server.hpp"
 
 namespace velomir::e2e {
@@ -97,6 +101,37 @@ TEST(Connect, UnreachableServerThenRetryLoadsTheWebApp) {
   }, 30s, 2s)) << app->stderr_text();
   EXPECT_EQ(loads_of(server, web_app), 1u);
   EXPECT_TRUE(desktop.handled_urls().empty());
+}
+
+// The app asks for the web app while its start page is still on the way, so the engine
+// opens it in the web process it started for the start page instead of another.
+TEST(Connect, TheWebAppOpensInTheOnlyWebProcess) {
+  Desktop desktop;
+  TestServer server;
+  std::atomic<pid_t> app_pid{0};
+  std::mutex mutex;
+  std::vector<std::size_t> processes_at_request;
+  server.http().Get("/api/config", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("{}", "application/json");
+  });
+  server.http().Get("/app/", [&](const httplib::Request&, httplib::Response& response) {
+    std::size_t processes = web_processes_of(app_pid.load()).size();
+    {
+      std::lock_guard lock(mutex);
+      processes_at_request.push_back(processes);
+    }
+    response.set_content(test_page(kReportLoad), "text/html");
+  });
+  server.start();
+  auto app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
+  app_pid = app->pid();
+
+  const std::string web_app = server.origin() + "/app/";
+  ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) >= 1; }, 40s)) << app->stderr_text();
+  EXPECT_EQ(web_processes_of(app->pid()).size(), 1u);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(processes_at_request, std::vector<std::size_t>{1});
+  EXPECT_EQ(server.count("/api/config"), 1u);
 }
 
 // Links of every kind, clicked for real. Each link is a 50-pixel-high block, so link i
