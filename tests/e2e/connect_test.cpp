@@ -127,7 +127,8 @@ TEST(Connect, TheWebAppOpensInTheOnlyWebProcess) {
   app_pid = app->pid();
 
   const std::string web_app = server.origin() + "/app/";
-  ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) >= 1; }, 40s)) << app->stderr_text();
+  ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) >= 1; }, 40s))
+      << what_happened(*app, server);
   EXPECT_EQ(web_processes_of(app->pid()).size(), 1u);
   std::lock_guard lock(mutex);
   EXPECT_EQ(processes_at_request, std::vector<std::size_t>{1});
@@ -179,7 +180,8 @@ TEST_F(Links, GoWhereTheyShould) {
                 R"({"oidc":{"issuer":"https://login.velomir.test/realms/velomir"}})");
   app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
   const std::string web_app = server.origin() + "/app/";
-  ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) >= 1; }, 40s)) << app->stderr_text();
+  ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) >= 1; }, 40s))
+      << what_happened(*app, server);
   ASSERT_EQ(loads_of(server, web_app), 1u);
   window = desktop.find_window("VeloMir", 5s).value();
 

@@ -352,4 +352,12 @@ std::string velomir_binary() { return VELOMIR_BINARY; }
 std::string fixture_binary(const std::string& name) { return std::string(VELOMIR_FIXTURES_BUILD_DIR) + "/" + name; }
 std::string fixture_script(const std::string& name) { return std::string(VELOMIR_FIXTURES_SOURCE_DIR) + "/" + name; }
 
+std::string what_happened(Process& app, const TestServer& server) {
+  std::optional<int> status = app.wait(0ms);
+  std::string text = status ? "velomir ended with " + std::to_string(*status) : "velomir runs";
+  text += "; the server was asked:";
+  for (const RecordedRequest& request : server.requests()) text += " " + request.method + " " + request.path + ",";
+  return text + "\nvelomir's standard error:\n" + app.stderr_text();
+}
+
 }  // namespace velomir::e2e

@@ -103,6 +103,10 @@ class TestServer {
   std::vector<std::string> reports_;
 };
 
+// For a failed wait: whether `app` still runs, what `server` was asked, in order, and
+// what the app wrote to its standard error.
+std::string what_happened(Process& app, const TestServer& server);
+
 // Everything a velomir run needs around it, in folders of its own.
 class Desktop {
  public:

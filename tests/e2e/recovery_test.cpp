@@ -87,12 +87,14 @@ TEST(Recovery, WebProcessesKilledAfterTheWebAppLoadedBringBackTheWebApp) {
   RecordingWebApp web_app;
   auto app = desktop.launch_velomir({{"VELOMIR_SERVER", web_app.server().origin()}});
   web_app.set_app(app->pid());
-  ASSERT_TRUE(eventually([&] { return web_app.loads() >= 1; }, 40s)) << app->stderr_text();
+  ASSERT_TRUE(eventually([&] { return web_app.loads() >= 1; }, 40s))
+      << what_happened(*app, web_app.server());
 
   std::vector<pid_t> victims = web_app.processes_at_request(1);
   ASSERT_FALSE(victims.empty());
   kill_all(victims);
-  ASSERT_TRUE(eventually([&] { return web_app.loads() >= 2; }, 40s)) << app->stderr_text();
+  ASSERT_TRUE(eventually([&] { return web_app.loads() >= 2; }, 40s))
+      << what_happened(*app, web_app.server());
   EXPECT_EQ(web_app.loads(), 2u);
   EXPECT_EQ(web_app.server().count("/api/config"), 2u);
   EXPECT_TRUE(app->running()) << app->stderr_text();
@@ -105,7 +107,8 @@ TEST(Recovery, WebProcessesKilledWhileTheWebAppLoadsBringBackTheWebApp) {
   });
   auto app = desktop.launch_velomir({{"VELOMIR_SERVER", web_app.server().origin()}});
   web_app.set_app(app->pid());
-  ASSERT_TRUE(eventually([&] { return web_app.loads() >= 1; }, 40s)) << app->stderr_text();
+  ASSERT_TRUE(eventually([&] { return web_app.loads() >= 1; }, 40s))
+      << what_happened(*app, web_app.server());
   EXPECT_FALSE(web_app.processes_at_request(1).empty());
   EXPECT_EQ(web_app.server().count("/app/"), 2u);
   EXPECT_EQ(web_app.server().count("/api/config"), 2u);
@@ -117,7 +120,8 @@ TEST(Recovery, KilledNetworkProcessIsStartedAgainForTheNextLoad) {
   RecordingWebApp web_app;
   auto app = desktop.launch_velomir({{"VELOMIR_SERVER", web_app.server().origin()}});
   web_app.set_app(app->pid());
-  ASSERT_TRUE(eventually([&] { return web_app.loads() >= 1; }, 40s)) << app->stderr_text();
+  ASSERT_TRUE(eventually([&] { return web_app.loads() >= 1; }, 40s))
+      << what_happened(*app, web_app.server());
 
   std::vector<pid_t> network = network_processes_of(app->pid());
   ASSERT_FALSE(network.empty());
@@ -125,7 +129,8 @@ TEST(Recovery, KilledNetworkProcessIsStartedAgainForTheNextLoad) {
   // The page's process goes too, so the start page has to fetch everything anew,
   // through a network process the engine starts again.
   kill_all(web_app.processes_at_request(1));
-  ASSERT_TRUE(eventually([&] { return web_app.loads() >= 2; }, 40s)) << app->stderr_text();
+  ASSERT_TRUE(eventually([&] { return web_app.loads() >= 2; }, 40s))
+      << what_happened(*app, web_app.server());
   EXPECT_EQ(web_app.server().count("/api/config"), 2u);
   EXPECT_TRUE(app->running()) << app->stderr_text();
 }
