@@ -1,6 +1,7 @@
 // Paths of the programs the benchmarks launch besides velomir itself.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace velomir::bench {
@@ -13,6 +14,9 @@ std::string velomir_under_test();
 // that traces it, say).
 std::string reference_window_binary();
 std::string demo_server_binary();       // velomir-demo-server
+
+// Debian's Chromium (VELOMIR_BENCH_CHROMIUM, else "chromium" on the PATH), when installed.
+std::optional<std::string> chromium_binary();
 
 // The start page's source files (offline/ in the source tree).
 std::string start_page_folder();

@@ -1,12 +1,15 @@
 // Launch to the web app: from launch until the web app's first script runs, against
 // the demo server, side by side with a minimal WebKitGTK window that opens the web
-// app's address directly; and the idle memory of both.
+// app's address directly and, when it is installed, Chromium's app mode on the same
+// address; and the idle memory of each.
 //
 // The demo web app's script (app.js) fetches ../api/config when it starts, so the
 // first /api/config request answered after /app/app.js marks the script running, for
-// VeloMir (whose own probe asked for /api/config earlier, from the start page) and
+// VeloMir (whose own probe asked for /api/config earlier, as its window opened) and
 // for the reference alike. The difference between the two is what the start page
 // and the probe add.
+#include <unistd.h>
+
 #include <algorithm>
 #include <iostream>
 
@@ -21,6 +24,23 @@
 
 namespace velomir::bench {
 namespace {
+
+// Chromium's app window on `address`, with a profile of its own that goes with the
+// desktop's folders, and none of its first-run questions.
+std::vector<std::string> chromium_app_argv(const std::string& chromium, const std::string& address,
+                                           const e2e::Desktop& desktop) {
+  std::vector<std::string> argv{chromium,
+                                "--app=" + address,
+                                "--user-data-dir=" + desktop.home() + "/chromium-profile",
+                                "--no-first-run",
+                                "--no-default-browser-check",
+                                "--disable-sync",
+                                "--disable-component-update",
+                                "--password-store=basic",
+                                "--ozone-platform=x11"};
+  if (geteuid() == 0) argv.push_back("--no-sandbox");
+  return argv;
+}
 
 int run(const BenchOptions& options) {
   e2e::Desktop desktop;
@@ -41,14 +61,19 @@ int run(const BenchOptions& options) {
       {"reference: " + same.description, same_argv, same.env},
       {"reference: default renderers", {reference_window_binary(), web_app}, {}},
   };
+  std::optional<std::size_t> chromium_index;
+  if (std::optional<std::string> chromium = chromium_binary()) {
+    chromium_index = contenders.size();
+    contenders.push_back({"chromium --app", chromium_app_argv(*chromium, web_app, desktop), {}});
+  }
 
   std::cout << "Launch to web app: launch until the demo web app's script ran, idle PSS after "
             << options.idle.count() << " ms\n"
             << machine_notes() << "\ndemo server: " << server->origin() << "\n";
   TrialOptions trial_options;
   trial_options.idle = options.idle;
-  // Milestones: VeloMir's probe (the start page's script ran), the web app's page and
-  // script answered, then the script's own request.
+  // Milestones: VeloMir's probe, the web app's page and script answered, then the
+  // script's own request.
   ReadySignal ready = [&](Clock::time_point launched) -> std::optional<Ready> {
     auto page = arrivals.wait_for("/app/", launched, trial_options.timeout);
     if (!page) return std::nullopt;
@@ -71,6 +96,11 @@ int run(const BenchOptions& options) {
     std::cout << "  " << contenders[c].name << ": " << process_breakdown(results[c]) << "\n";
   }
 
+  if (chromium_index && geteuid() == 0) {
+    std::cout << "(Chromium runs with --no-sandbox: it refuses root otherwise; VeloMir's web "
+                 "processes keep their sandbox)\n";
+  }
+
   auto velomir_launch = median_launch_ms(results[0]);
   auto reference_launch = median_launch_ms(results[1]);
   auto velomir_pss = median_pss_mib(results[0]);
@@ -83,6 +113,23 @@ int run(const BenchOptions& options) {
   std::cout << "\nstart page + probe add " << fixed(added, 0) << " ms to the reference's median ("
             << fixed(100.0 * added / *reference_launch, 0) << "%); idle PSS "
             << fixed(*velomir_pss, 1) << " MiB against " << fixed(*reference_pss, 1) << " MiB\n";
+  std::cout << "velomir / reference: launch " << fixed(*velomir_launch / *reference_launch, 2) << "x, idle PSS "
+            << fixed(*velomir_pss - *reference_pss, 1) << " MiB more\n";
+  if (chromium_index) {
+    auto chromium_launch = median_launch_ms(results[*chromium_index]);
+    auto chromium_pss = median_pss_mib(results[*chromium_index]);
+    if (chromium_launch && chromium_pss) {
+      std::cout << "velomir / chromium --app: launch " << fixed(*velomir_launch / *chromium_launch, 2)
+                << "x, idle PSS " << fixed(*velomir_pss / *chromium_pss, 2) << "x\n";
+      std::cout << summary_line("launch to web app script, chromium --app (median ms)",
+                                fixed(*velomir_launch, 0), fixed(*chromium_launch, 0),
+                                "ratio " + fixed(*velomir_launch / *chromium_launch, 2))
+                << summary_line("web app idle PSS, chromium --app (median MiB)", fixed(*velomir_pss, 1),
+                                fixed(*chromium_pss, 1), "ratio " + fixed(*velomir_pss / *chromium_pss, 2));
+    } else {
+      std::cout << "chromium --app never got ready\n";
+    }
+  }
   std::cout << summary_line("launch to web app script, demo server (median ms)", fixed(*velomir_launch, 0),
                             fixed(*reference_launch, 0),
                             "start page + probe add " + fixed(100.0 * added / *reference_launch, 0) + "%")
