@@ -4,7 +4,8 @@
 #   AddressSanitizer + UndefinedBehaviorSanitizer: every unit test, and the end-to-end
 #     tests of the script bridge, the navigation guard and the connection (the velomir
 #     binary instrumented; the engine's own helper processes run as installed);
-#   ThreadSanitizer: the task pool, the responder, connect and the server probe.
+#   ThreadSanitizer: the task pool, the responder, connect (and its shared attempts) and
+#     the server probe.
 #
 #   scripts/test-sanitizers.sh [build-dir]    default: build (the sanitized trees go beside it)
 set -euo pipefail
@@ -30,4 +31,4 @@ cmake -S "$root" -B "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOMIR_SA
 cmake --build "$build-tsan" -j"$(nproc)" \
   --target velomir_shell_core_test velomir_connect_core_test velomir_app_test
 ctest --test-dir "$build-tsan" --output-on-failure -j2 --timeout 300 \
-  -R '(TaskPool|Responder|RecordConnection|ConnectOnTheShell|ServerProbe|DiscoverServer|ProbeBodyLimit|ProbeOutcome)'
+  -R '(TaskPool|Responder|RecordConnection|ConnectOnTheShell|ConnectionAttempts|ConnectAtStart|ServerProbe|DiscoverServer|ProbeBodyLimit|ProbeOutcome)'
