@@ -1,13 +1,13 @@
-// Start-up: time from launch until the start page's script has run, and the idle
+// Start-up: time from launch until the window shows its page painted, and the idle
 // memory of all the app's processes, side by side with a minimal WebKitGTK window.
 //
-// The start page asks to connect as soon as its script runs, and connecting probes
-// VELOMIR_SERVER + "/api/config": the moment that request reaches our server is the
-// moment the script ran (plus the bridge and the probe's connect, a few milliseconds).
-// The reference window loads a page from the same server whose script fetches the same
-// address, so both are timed by the same clock and the same event. The server answers
-// 503: the start page then rests in its offline state, animations paused, and that is
-// the idle state whose memory is read.
+// "Painted" is the first screen grab that shows the page's accent colour (#f5b83d, the
+// "Mir" of the start page's heading; the reference pages have a heading in it too):
+// before that a window shows only its own background. Every page also asks our server
+// for /api/config (VeloMir's own connection probe, made as its window opens; the
+// reference pages' script), shown as a milestone. The server answers 503: the start
+// page then rests in its offline state, animations paused, and that is the idle state
+// whose memory is read.
 //
 // One more reference shows the start page's own files (offline/) in the plain window,
 // with a fetch appended after start.js: the gap between it and VeloMir is what the
@@ -15,6 +15,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -25,14 +26,19 @@
 #include "bench/figures.hpp"
 #include "bench/launch_trial.hpp"
 #include "bench/machine_notes.hpp"
+#include "bench/screen_watch.hpp"
 #include "tests/e2e/harness.hpp"
 
 namespace velomir::bench {
 namespace {
 
+// The pages' accent colour, and how many pixels of it make a painted heading.
+constexpr std::uint32_t kAccent = 0xf5b83d;
+constexpr int kAccentPixels = 100;
+
 constexpr const char* kReferencePage = R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>Reference</title></head>
-<body><p>Reference page</p><script>fetch('/api/config');</script></body></html>
+<body><h1 style="color:#f5b83d">Reference page</h1><script>fetch('/api/config');</script></body></html>
 )HTML";
 
 std::string read_start_page_file(const std::string& name) {
@@ -100,19 +106,25 @@ int run(const BenchOptions& options) {
   contenders.push_back(start_page);
   const std::size_t bare_references = contenders.size() - 1;
 
-  std::cout << "Start-up benchmark: launch until the start page's script ran, idle PSS after "
+  std::cout << "Start-up benchmark: launch until the page is painted, idle PSS after "
             << options.idle.count() << " ms\n"
             << machine_notes() << "\n";
   TrialOptions trial_options;
   trial_options.idle = options.idle;
+  ScreenWatch screen(desktop.display());
   ReadySignal ready = [&](Clock::time_point launched) -> std::optional<Ready> {
-    auto asked = arrivals.wait_for("/api/config", launched, trial_options.timeout);
-    if (!asked) return std::nullopt;
-    return Ready{*asked, {}};
+    auto painted = screen.wait_for_colour(kAccent, kAccentPixels, launched + trial_options.timeout);
+    if (!painted) return std::nullopt;
+    Ready ready{*painted, {}};
+    if (auto asked = arrivals.wait_for("/api/config", launched, trial_options.timeout)) {
+      ready.milestones.emplace_back("GET /api/config", *asked);
+    }
+    return ready;
   };
   auto results = run_rounds(desktop, contenders, ready, trial_options, options.runs, options.warmup, std::cout);
 
-  std::cout << "\n" << launch_table(contenders, results) << "\nprocesses (PSS MiB, last run):\n";
+  std::cout << "\n" << launch_table(contenders, results) << "\n" << milestone_table(contenders, results)
+            << "\nprocesses (PSS MiB, last run):\n";
   for (std::size_t c = 0; c < contenders.size(); ++c) {
     std::cout << "  " << contenders[c].name << ": " << process_breakdown(results[c]) << "\n";
   }
@@ -138,7 +150,7 @@ int run(const BenchOptions& options) {
               << delta(*velomir_launch, *same_page_launch, "ms", 0) << ", idle PSS "
               << delta(*velomir_pss, *same_page_pss, "MiB", 1) << "\n";
   }
-  std::cout << summary_line("start-up: launch to start page script (median ms)", fixed(*velomir_launch, 0),
+  std::cout << summary_line("start-up: launch to page painted (median ms)", fixed(*velomir_launch, 0),
                             fixed(*best_launch, 0), "reference best of 3 renderer settings")
             << summary_line("start-up: idle PSS, all processes (median MiB)", fixed(*velomir_pss, 1),
                             fixed(*best_pss, 1), "start page, offline state");
