@@ -23,8 +23,9 @@ inline constexpr const char* kMainWindowLabel = "main";
 Result<void> connect_now(const shell::AppHandle& app,
                          const std::optional<std::string>& resume = std::nullopt);
 
-// The `connect` command: joins the attempt in flight, if there is one (its `resume`
-// then counts), else makes one. `answer` gets the result, perhaps on another thread.
+// The `connect` command: joins the attempt in flight, if there is one (that attempt's
+// `resume` counts, not this call's), else makes one. `answer` gets the result, perhaps
+// on another thread.
 void connect(const shell::AppHandle& app, const std::optional<std::string>& resume,
              ConnectionAttempts::Answer answer);
 
