@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/assets/asset_server.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/scheme_response.hpp"
 #include "shell/gtk/schemes.hpp"
 
@@ -30,9 +31,8 @@ std::optional<std::string> asset_path(const char* uri) {
 }  // namespace
 
 void refuse_asset_request(WebKitURISchemeRequest* request, const char* message) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 void answer_asset_request(WebKitURISchemeRequest* request, const AssetTable& assets,

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "shell/gtk/glib_ptr.hpp"
+
 namespace velomir::shell::gtk {
 
 namespace {
@@ -10,9 +12,7 @@ namespace {
 constexpr std::size_t kMaxRows = 4;
 
 std::string size_text(std::uint64_t bytes) {
-  gchar* text = g_format_size(bytes);
-  std::string result = text;
-  g_free(text);
+  std::string result = GCharPtr(g_format_size(bytes)).get();
   return result;
 }
 

@@ -4,6 +4,8 @@
 
 #include <glib.h>
 
+#include "shell/gtk/glib_ptr.hpp"
+
 namespace velomir::shell::gtk {
 
 namespace {
@@ -13,9 +15,7 @@ constexpr std::array<std::string_view, 5> kCompoundExtensions = {".tar.gz", ".ta
                                                                  ".tar.zst", ".tar.lz"};
 
 std::string valid_utf8(std::string_view text) {
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string result = valid;
-  g_free(valid);
+  std::string result = GCharPtr(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))).get();
   return result;
 }
 

@@ -11,11 +11,16 @@
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/download_bar.hpp"
 #include "shell/gtk/download_destination.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/download_file.hpp"
 #include "shell/gtk/window_core.hpp"
 #include "url/url.hpp"
 
 namespace velomir::shell::detail {
+
+using gtk::GCharPtr;
+using gtk::GObjectPtr;
+using gtk::GVariantPtr;
 
 namespace {
 // How many recent clicks are remembered. A click leads to its download within moments;
@@ -161,16 +166,14 @@ GAppLaunchContext* launch_context(const std::weak_ptr<WindowCore>& weak) {
 }
 
 void open_with_default(const std::string& path, const std::weak_ptr<WindowCore>& window) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   if (uri == nullptr) return;
-  GAppLaunchContext* context = launch_context(window);
+  GObjectPtr<GAppLaunchContext> context(launch_context(window));
   // A file without a default application opens nothing; there is no one to tell but
   // the user, who sees that nothing opened.
-  g_app_info_launch_default_for_uri_async(uri, context, nullptr, +[](GObject*, GAsyncResult* result, gpointer) {
+  g_app_info_launch_default_for_uri_async(uri.get(), context.get(), nullptr, +[](GObject*, GAsyncResult* result, gpointer) {
     g_app_info_launch_default_for_uri_finish(result, nullptr);
   }, nullptr);
-  if (context) g_object_unref(context);
-  g_free(uri);
 }
 
 struct ShowRequest {
@@ -185,30 +188,22 @@ void show_in_folder(const std::string& file, const std::string& folder, const st
   auto* request = new ShowRequest{file, folder, window};
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, +[](GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<ShowRequest> request(static_cast<ShowRequest*>(data));
-    GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-    gchar* uri = g_filename_to_uri(request->file.c_str(), nullptr, nullptr);
+    GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, nullptr));
+    GCharPtr uri(g_filename_to_uri(request->file.c_str(), nullptr, nullptr));
     if (bus == nullptr || uri == nullptr) {
-      if (bus) g_object_unref(bus);
-      g_free(uri);
       open_with_default(request->folder, request->window);
       return;
     }
-    const gchar* uris[] = {uri, nullptr};
-    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+    const gchar* uris[] = {uri.get(), nullptr};
+    g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
                            +[](GObject* source, GAsyncResult* result, gpointer data) {
                              std::unique_ptr<ShowRequest> request(static_cast<ShowRequest*>(data));
-                             GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-                             if (reply) {
-                               g_variant_unref(reply);
-                             } else {
-                               open_with_default(request->folder, request->window);
-                             }
+                             GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+                             if (!reply) open_with_default(request->folder, request->window);
                            },
                            request.release());
-    g_free(uri);
-    g_object_unref(bus);
   }, request);
 }
 
@@ -285,9 +280,7 @@ void on_finished(WebKitDownload* download, gpointer) {
         finish_failed(*job, window.get());
       } else {
         gtk::remove_partial_folder(job->partial_folder);
-        gchar* base = g_path_get_basename(saved->c_str());
-        std::string name = base;
-        g_free(base);
+        std::string name = GCharPtr(g_path_get_basename(saved->c_str())).get();
         if (window && window->downloads) {
           std::weak_ptr<WindowCore> weak = window;
           window->downloads->bar.saved(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/ipc.hpp"
 
 namespace velomir::shell::gtk {
@@ -28,18 +29,17 @@ void read_next(std::unique_ptr<Reading> reading);
 
 void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Reading> reading(static_cast<Reading*>(data));
-  GError* error = nullptr;
-  GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  GError* raw_error = nullptr;
+  GBytesPtr bytes(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw_error));
+  GErrorPtr error(raw_error);
   if (!bytes) {
-    std::string message = std::string("the call's body could not be read: ") + error->message;
-    g_error_free(error);
-    reading->done(fail(std::move(message)));
+    reading->done(fail(std::string("the call's body could not be read: ") +
+                       (error ? error->message : "no data")));
     return;
   }
   gsize size = 0;
-  const char* data_bytes = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  const char* data_bytes = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
   Result<void> appended = reading->buffer.append(std::string_view(data_bytes ? data_bytes : "", size));
-  g_bytes_unref(bytes);
   if (!appended) {
     reading->done(appended.error());
     return;

@@ -5,6 +5,8 @@
 
 #include <gio/gio.h>
 
+#include "shell/gtk/glib_ptr.hpp"
+
 namespace velomir::shell::gtk {
 
 namespace {
@@ -26,10 +28,8 @@ constexpr std::size_t kMaxQueued = 64;
 // warning and no message at all.
 std::string valid_utf8(std::string text) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
-  gchar* repaired = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string result = repaired;
-  g_free(repaired);
-  return result;
+  GCharPtr repaired(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+  return repaired.get();
 }
 
 // A daemon answers GetCapabilities at once; one that doesn't is not worth holding a
@@ -53,8 +53,7 @@ std::string escape_markup(const std::string& text) {
 void on_notify_done(GObject* source, GAsyncResult* result, gpointer /*user_data*/) {
   // Whatever the daemon answered (an id, an error, nothing before the timeout) changes
   // nothing for the caller, who was answered long ago.
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-  if (reply != nullptr) g_variant_unref(reply);
+  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
 }
 
 }  // namespace
@@ -76,13 +75,9 @@ struct NotificationService::State : std::enable_shared_from_this<NotificationSer
   std::string app_id;
   std::string product_name;
   Bus bus = Bus::connecting;
-  GDBusConnection* connection = nullptr;
+  GObjectPtr<GDBusConnection> connection;
   std::string failure;
   std::deque<Pending> queue;
-
-  ~State() {
-    if (connection != nullptr) g_object_unref(connection);
-  }
 
   void send_notify(const std::string& title, const std::string& body) const {
     GVariantBuilder actions;
@@ -93,7 +88,7 @@ struct NotificationService::State : std::enable_shared_from_this<NotificationSer
     GVariant* parameters =
         g_variant_new("(susssasa{sv}i)", product_name.c_str(), 0u, app_id.c_str(), title.c_str(), body.c_str(),
                       &actions, &hints, -1);
-    g_dbus_connection_call(connection, kBusName, kObjectPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
+    g_dbus_connection_call(connection.get(), kBusName, kObjectPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
                            G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, on_notify_done, nullptr);
   }
 
@@ -102,22 +97,22 @@ struct NotificationService::State : std::enable_shared_from_this<NotificationSer
   // The daemon is asked each time: the one on the bus may have been replaced since.
   void send(std::string title, std::string body) {
     auto* asked = new Asked{weak_from_this(), {std::move(title), std::move(body)}};
-    g_dbus_connection_call(connection, kBusName, kObjectPath, kInterface, "GetCapabilities", nullptr,
+    g_dbus_connection_call(connection.get(), kBusName, kObjectPath, kInterface, "GetCapabilities", nullptr,
                            G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCapabilitiesTimeoutMs, nullptr,
                            on_capabilities, asked);
   }
 
   static void on_capabilities(GObject* source, GAsyncResult* result, gpointer user_data) {
     std::unique_ptr<Asked> asked(static_cast<Asked*>(user_data));
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+    GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
     // Every daemon answers GetCapabilities; without an answer there is no daemon to show
     // the notification (or a broken one), which is a failure inside the display.
     if (reply == nullptr) return;
     const gchar** capabilities = nullptr;
-    g_variant_get(reply, "(^a&s)", &capabilities);
+    g_variant_get(reply.get(), "(^a&s)", &capabilities);
+    // The strings belong to the reply; only the array is ours.
+    GCharPtr capability_array(reinterpret_cast<gchar*>(capabilities));
     const bool markup = capabilities != nullptr && g_strv_contains(capabilities, "body-markup");
-    g_free(capabilities);
-    g_variant_unref(reply);
     std::shared_ptr<State> state = asked->state.lock();
     if (state == nullptr) return;
     const Pending& pending = asked->pending;
@@ -128,22 +123,18 @@ struct NotificationService::State : std::enable_shared_from_this<NotificationSer
   // that is destroyed while the connection is still being made simply drop the answer.
   static void on_bus_ready(GObject* /*source*/, GAsyncResult* result, gpointer user_data) {
     std::unique_ptr<std::weak_ptr<State>> owner(static_cast<std::weak_ptr<State>*>(user_data));
-    GError* error = nullptr;
-    GDBusConnection* connection = g_bus_get_finish(result, &error);
+    GError* raw_error = nullptr;
+    GObjectPtr<GDBusConnection> connection(g_bus_get_finish(result, &raw_error));
+    GErrorPtr error(raw_error);
     std::shared_ptr<State> state = owner->lock();
-    if (state == nullptr) {
-      if (connection != nullptr) g_object_unref(connection);
-      g_clear_error(&error);
-      return;
-    }
+    if (state == nullptr) return;
     if (connection == nullptr) {
       state->bus = Bus::failed;
-      state->failure = error->message;
-      g_error_free(error);
+      state->failure = error ? error->message : "no session bus";
       state->queue.clear();
       return;
     }
-    state->connection = connection;
+    state->connection = std::move(connection);
     state->bus = Bus::connected;
     for (Pending& pending : state->queue) state->send(std::move(pending.title), std::move(pending.body));
     state->queue.clear();

@@ -5,8 +5,12 @@
 #include "shell/gtk/page_permissions.hpp"
 
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/permission_store.hpp"
+#include "shell/gtk/private_file.hpp"
 #include "url/url.hpp"
 
 namespace velomir::shell::gtk {
@@ -14,6 +18,8 @@ namespace velomir::shell::gtk {
 namespace {
 
 constexpr char kDialogTitle[] = "Toestemming";
+// Far more than any number of remembered answers; a larger file is not ours.
+constexpr std::size_t kMaxStoreFile = 1024 * 1024;
 
 struct Permissions {
   GtkWindow* window;
@@ -41,12 +47,8 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
 }
 
 PermissionStore read_store(const std::string& path) {
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return {};
-  PermissionStore store = PermissionStore::parse(std::string_view(contents, length));
-  g_free(contents);
-  return store;
+  std::optional<std::string> contents = read_private_file(path, kMaxStoreFile);
+  return contents ? PermissionStore::parse(*contents) : PermissionStore{};
 }
 
 // Written beside the old file and renamed over it, so a crash while saving leaves the
@@ -54,12 +56,7 @@ PermissionStore read_store(const std::string& path) {
 void remember(const std::string& path, const std::string& origin, PermissionKind kind, bool allowed) {
   PermissionStore store = read_store(path);
   store.remember(origin, kind, allowed);
-  gchar* folder = g_path_get_dirname(path.c_str());
-  g_mkdir_with_parents(folder, 0700);
-  g_free(folder);
-  std::string text = store.serialize();
-  g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
-                           G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
+  (void)write_private_file(path, store.serialize());  // unsaved: the user is asked again
 }
 
 // One open prompt: the request waits for its answer; a prompt closed any other way
@@ -67,7 +64,7 @@ void remember(const std::string& path, const std::string& origin, PermissionKind
 struct Prompt {
   GtkWidget* dialog;
   GtkWidget* remember;
-  WebKitPermissionRequest* request;  // a reference of the prompt's own
+  GObjectPtr<WebKitPermissionRequest> request;  // a reference of the prompt's own
   std::string origin;
   PermissionKind kind;
   std::string store_path;
@@ -78,9 +75,9 @@ void answer(Prompt& prompt, bool allowed) {
   if (prompt.answered) return;
   prompt.answered = true;
   if (allowed) {
-    webkit_permission_request_allow(prompt.request);
+    webkit_permission_request_allow(prompt.request.get());
   } else {
-    webkit_permission_request_deny(prompt.request);
+    webkit_permission_request_deny(prompt.request.get());
   }
   if (gtk_check_button_get_active(GTK_CHECK_BUTTON(prompt.remember))) {
     remember(prompt.store_path, prompt.origin, prompt.kind, allowed);
@@ -93,15 +90,14 @@ void on_deny(GtkWidget*, gpointer data) { answer(*static_cast<Prompt*>(data), fa
 
 void destroy_prompt(gpointer data) {
   auto* prompt = static_cast<Prompt*>(data);
-  if (!prompt->answered) webkit_permission_request_deny(prompt->request);
-  g_object_unref(prompt->request);
+  if (!prompt->answered) webkit_permission_request_deny(prompt->request.get());
   delete prompt;
 }
 
 void ask(GtkWindow* parent, WebKitPermissionRequest* request, const std::string& origin,
          PermissionKind kind, const std::string& store_path) {
   auto* prompt = new Prompt{};
-  prompt->request = WEBKIT_PERMISSION_REQUEST(g_object_ref(request));
+  prompt->request.reset(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
   prompt->origin = origin;
   prompt->kind = kind;
   prompt->store_path = store_path;

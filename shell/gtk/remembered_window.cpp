@@ -1,15 +1,17 @@
 #include "shell/gtk/remembered_window.hpp"
 
-#include <glib/gstdio.h>
-
 #include <optional>
+#include <string>
+
+#include "shell/gtk/glib_ptr.hpp"
+#include "shell/gtk/private_file.hpp"
 
 namespace velomir::shell::gtk {
 
 namespace {
 
 // Larger files are not ours; they are not even read.
-constexpr goffset kMaxStateFile = 4096;
+constexpr std::size_t kMaxStateFile = 4096;
 
 std::string state_file(const std::string& identifier, const std::string& label) {
   return std::string(g_get_user_state_dir()) + G_DIR_SEPARATOR_S + identifier + G_DIR_SEPARATOR_S +
@@ -17,16 +19,9 @@ std::string state_file(const std::string& identifier, const std::string& label) 
 }
 
 std::optional<WindowState> read_state(const std::string& path) {
-  GStatBuf info;
-  if (g_stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxStateFile) {
-    return std::nullopt;
-  }
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return std::nullopt;
-  std::optional<WindowState> state = parse_window_state(std::string_view(contents, length));
-  g_free(contents);
-  return state;
+  std::optional<std::string> contents = read_private_file(path, kMaxStateFile);
+  if (!contents) return std::nullopt;
+  return parse_window_state(*contents);
 }
 
 // The monitor the window will most likely open on; GTK 4 opens new windows on the
@@ -35,10 +30,9 @@ std::optional<Size> screen_size(GtkWindow* window) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   GListModel* monitors = display ? gdk_display_get_monitors(display) : nullptr;
   if (!monitors || g_list_model_get_n_items(monitors) == 0) return std::nullopt;
-  auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0));
+  GObjectPtr<GdkMonitor> monitor(static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0)));
   GdkRectangle area;
-  gdk_monitor_get_geometry(monitor, &area);
-  g_object_unref(monitor);
+  gdk_monitor_get_geometry(monitor.get(), &area);
   if (area.width <= 0 || area.height <= 0) return std::nullopt;
   return Size{area.width, area.height};
 }
@@ -59,12 +53,7 @@ void save_state(GtkWindow* window, const std::string& path) {
   state.maximized = gtk_window_is_maximized(window);
   state.full_screen = gtk_window_is_fullscreen(window);
   if (state.width <= 0 || state.height <= 0) return;
-  gchar* folder = g_path_get_dirname(path.c_str());
-  g_mkdir_with_parents(folder, 0700);
-  g_free(folder);
-  std::string text = serialize_window_state(state);
-  g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
-                           G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
+  (void)write_private_file(path, serialize_window_state(state));  // unsaved: defaults next time
 }
 
 gboolean on_close_request(GtkWindow* window, gpointer data) {

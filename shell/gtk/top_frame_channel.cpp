@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/gtk/app_core.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/window_core.hpp"
 
 namespace velomir::shell::gtk {
@@ -24,16 +25,13 @@ constexpr gsize kMaxQuestion = 64 * 1024;
 // layout beside the executable's folder. Nothing is searched for, so no other folder
 // can slip an extension of its own into our web processes.
 std::string extension_directory() {
-  gchar* executable = g_file_read_link("/proc/self/exe", nullptr);
+  GCharPtr executable(g_file_read_link("/proc/self/exe", nullptr));
   if (!executable) return {};
-  gchar* folder = g_path_get_dirname(executable);
-  gchar* joined = g_build_filename(folder, VELOMIR_WEB_EXTENSIONS_RELATIVE_DIR, nullptr);
-  char* resolved = realpath(joined, nullptr);
+  GCharPtr folder(g_path_get_dirname(executable.get()));
+  GCharPtr joined(g_build_filename(folder.get(), VELOMIR_WEB_EXTENSIONS_RELATIVE_DIR, nullptr));
+  char* resolved = realpath(joined.get(), nullptr);
   std::string result = resolved && g_file_test(resolved, G_FILE_TEST_IS_DIR) ? resolved : "";
   std::free(resolved);
-  g_free(joined);
-  g_free(folder);
-  g_free(executable);
   return result;
 }
 
@@ -78,14 +76,12 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
   std::shared_ptr<Connection> connection(std::move(*static_cast<std::shared_ptr<Connection>*>(data)));
   delete static_cast<std::shared_ptr<Connection>*>(data);
   gsize length = 0;
-  gchar* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
+  GCharPtr line(g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, nullptr));
   auto core = connection->core.lock();
   if (!line || !core || length > kMaxQuestion) {
-    g_free(line);
     return;  // the web process went away (or misbehaves): drop the connection
   }
-  bool admitted = answer(*core, std::string(line, length));
-  g_free(line);
+  bool admitted = answer(*core, std::string(line.get(), length));
   GOutputStream* output = g_io_stream_get_output_stream(G_IO_STREAM(connection->socket));
   // Two bytes to a local socket that the asker is waiting on: it doesn't block.
   if (!g_output_stream_write_all(output, admitted ? "1\n" : "0\n", 2, nullptr, nullptr, nullptr)) return;
@@ -117,30 +113,24 @@ void install_top_frame_channel(const std::shared_ptr<AppCore>& core) {
 
   // A folder only this user can enter, in the user's runtime folder when there is one.
   const char* runtime = g_get_user_runtime_dir();
-  gchar* template_path = g_build_filename(runtime, "velomir-XXXXXX", nullptr);
-  gchar* folder = g_mkdtemp_full(template_path, 0700);
-  if (!folder) {
-    g_free(template_path);
-    return;
-  }
-  std::string socket_path = std::string(folder) + G_DIR_SEPARATOR_S + kSocketName;
-  g_free(template_path);
+  // g_mkdtemp_full fills in the template itself and returns it.
+  GCharPtr folder(g_build_filename(runtime, "velomir-XXXXXX", nullptr));
+  if (!g_mkdtemp_full(folder.get(), 0700)) return;
+  std::string socket_path = std::string(folder.get()) + G_DIR_SEPARATOR_S + kSocketName;
 
-  GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
-  GSocketService* service = g_socket_service_new();
-  bool listening = g_socket_listener_add_address(G_SOCKET_LISTENER(service), address,
+  GObjectPtr<GSocketAddress> address(g_unix_socket_address_new(socket_path.c_str()));
+  GObjectPtr<GSocketService> service(g_socket_service_new());
+  bool listening = g_socket_listener_add_address(G_SOCKET_LISTENER(service.get()), address.get(),
                                                  G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT,
                                                  nullptr, nullptr, nullptr);
-  g_object_unref(address);
   core->top_frame_folder = socket_path.substr(0, socket_path.rfind(G_DIR_SEPARATOR));
   if (!listening) {
-    g_object_unref(service);
     remove_top_frame_channel(*core);
     return;
   }
-  g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), core.get());
-  g_socket_service_start(service);
-  core->top_frame_service = service;
+  g_signal_connect(service.get(), "incoming", G_CALLBACK(on_incoming), core.get());
+  g_socket_service_start(service.get());
+  core->top_frame_service = service.release();  // the app's until remove_top_frame_channel
 
   // The web processes run in a sandbox that shows only system folders: the extension's
   // folder (when it is not one of those) and the socket's folder are added, read-only;

@@ -127,12 +127,11 @@ gboolean on_authenticate(WebKitWebView* webview, WebKitAuthenticationRequest* re
   if (webkit_authentication_request_is_for_proxy(request)) return FALSE;
   auto* window = static_cast<WindowCore*>(data);
   WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
-  gchar* asking = origin ? webkit_security_origin_to_string(origin) : nullptr;
+  gtk::GCharPtr asking(origin ? webkit_security_origin_to_string(origin) : nullptr);
   const char* current = webkit_web_view_get_uri(webview);
   const std::string admitted = origin_of(window->admitted_top);
-  bool honoured = asking && !admitted.empty() && admitted == asking &&
+  bool honoured = asking && !admitted.empty() && admitted == asking.get() &&
                   origin_of(current ? current : "") == admitted;
-  g_free(asking);
   if (origin) webkit_security_origin_unref(origin);
   if (honoured) return FALSE;  // the engine's own dialog
   // Answered without credentials, as when a user dismisses the dialog: the request
@@ -156,9 +155,8 @@ gboolean on_load_failed(WebKitWebView* webview, WebKitLoadEvent, const char* fai
       g_str_has_prefix(failed.c_str(), window->start_uri.c_str())) {
     return TRUE;
   }
-  gchar* escaped = g_uri_escape_string(failed.c_str(), nullptr, FALSE);
-  std::string target = window->start_uri + "#failed=" + escaped;
-  g_free(escaped);
+  std::string target =
+      window->start_uri + "#failed=" + gtk::GCharPtr(g_uri_escape_string(failed.c_str(), nullptr, FALSE)).get();
   webkit_web_view_load_uri(webview, target.c_str());
   return TRUE;
 }

@@ -1,5 +1,7 @@
 #include "shell/gtk/window_background.hpp"
 
+#include "shell/gtk/glib_ptr.hpp"
+
 namespace velomir::shell::gtk {
 
 namespace {
@@ -16,15 +18,13 @@ bool paint_window_background(GtkWindow* window, WebKitWebView* webview, const st
   // The engine's own background shows until the page paints.
   webkit_web_view_set_background_color(webview, &rgba);
 
-  gchar* serialized = gdk_rgba_to_string(&rgba);
-  std::string css = std::string("window.") + kBackgroundClass + " { background-color: " + serialized + "; }";
-  g_free(serialized);
-  GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, css.c_str(), -1);
+  GCharPtr serialized(gdk_rgba_to_string(&rgba));
+  std::string css = std::string("window.") + kBackgroundClass + " { background-color: " + serialized.get() + "; }";
+  GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1);
   gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window)),
-                                             GTK_STYLE_PROVIDER(provider),
+                                             GTK_STYLE_PROVIDER(provider.get()),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(provider);
   gtk_widget_add_css_class(GTK_WIDGET(window), kBackgroundClass);
   return true;
 }

@@ -1,5 +1,7 @@
 #include "shell/gtk/window_icon.hpp"
 
+#include "shell/gtk/glib_ptr.hpp"
+
 namespace velomir::shell::gtk {
 
 namespace {
@@ -25,10 +27,9 @@ void on_realize(GtkWidget*, gpointer data) { set_icon(*static_cast<IconKeeper*>(
 
 void apply_default_icon(GtkWindow* window, const std::optional<Icon>& icon) {
   if (!icon || icon->width <= 0 || icon->height <= 0) return;
-  GBytes* pixels = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+  GBytesPtr pixels(g_bytes_new(icon->rgba.data(), icon->rgba.size()));
   auto* keeper = new IconKeeper{window, gdk_memory_texture_new(icon->width, icon->height, GDK_MEMORY_R8G8B8A8,
-                                                               pixels, static_cast<gsize>(icon->width) * 4)};
-  g_bytes_unref(pixels);
+                                                               pixels.get(), static_cast<gsize>(icon->width) * 4)};
   g_object_set_data_full(G_OBJECT(window), kKeeperKey, keeper, [](gpointer data) {
     auto* keeper = static_cast<IconKeeper*>(data);
     g_object_unref(keeper->texture);
