@@ -290,5 +290,32 @@ TEST(UrlPatternTokenizer, StrictFailsWhereLenientMarksInvalidCharacters) {
   }
 }
 
+// Text that canonicalizes to nothing (newlines in a pathname) must not join the groups
+// around it when the pattern string is written: "*" then "*+" read back as "**" (a
+// wildcard with the "*" modifier) and a stray "+". Found by the dictionary fuzzer.
+TEST(UrlPatternString, TextThatCanonicalizesToNothingKeepsNeighbouringGroupsApart) {
+  for (const char* pathname : {"/*\n*+", "/***\n*+", "/a*\n\n*?", "/:x\n*+"}) {
+    UrlPatternInit init;
+    init.pathname = pathname;
+    auto pattern = UrlPattern::create(init, {});
+    ASSERT_TRUE(pattern.ok()) << pathname << ": " << pattern.error().message;
+    UrlPatternInit again;
+    again.pathname = pattern.value().pathname();
+    auto rebuilt = UrlPattern::create(again, {});
+    ASSERT_TRUE(rebuilt.ok()) << pattern.value().pathname() << ": " << rebuilt.error().message;
+    EXPECT_EQ(rebuilt.value().pathname(), pattern.value().pathname());
+    // The rebuilt pattern means the same as the first.
+    auto matches = [](const UrlPattern& p, const char* path) {
+      UrlPatternInit input;
+      input.pathname = path;
+      Result<bool> tested = p.test(input, std::nullopt);
+      return tested.ok() && tested.value();
+    };
+    for (const char* path : {"/a/b", "/", "/ab", "/a"}) {
+      EXPECT_EQ(matches(rebuilt.value(), path), matches(pattern.value(), path)) << pathname << " on " << path;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velomir::url

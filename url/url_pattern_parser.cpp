@@ -125,6 +125,10 @@ class PatternParser {
     auto encoded = encoding_callback_(pending_fixed_value_);
     if (!encoded) return encoded.error();
     pending_fixed_value_.clear();
+    // Text that canonicalizes to nothing (a newline in a pathname) leaves no part: an
+    // empty one would still count as the text between two groups when the pattern
+    // string is generated, which then joins them into something else ("*" "*+").
+    if (encoded.value().empty()) return {};
     Part part;
     part.type = PartType::kFixedText;
     part.value = std::move(encoded.value());
