@@ -4,7 +4,9 @@
 # the script bridge's request parser (shell/fuzz) and the server answer (app/fuzz).
 #
 #   scripts/fuzz.sh [build-dir]          default build dir: <repo>/../build-url-fuzz
-#   VELOMIR_FUZZ_SECONDS=30              time per fuzzer
+#   VELOMIR_FUZZ_SECONDS=30              time per fuzzer, at most
+#   VELOMIR_FUZZ_RUNS=100000             inputs per fuzzer, at most
+#   VELOMIR_FUZZ_SEED=1                  the seed: a run is repeatable, on any machine
 #   VELOMIR_FUZZ_JOBS=2                  parallel compile jobs
 #
 # Exits non-zero when a fuzzer finds a crash, a leak, undefined behaviour or a timeout; the
@@ -31,7 +33,8 @@ for target in "${targets[@]}"; do
   out="$build_dir/$folder"
   corpus="$out/corpus/$name"
   mkdir -p "$corpus" "$out/artifacts"
-  args=(-max_total_time="$VELOMIR_FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+  args=(-seed="${VELOMIR_FUZZ_SEED:-1}" -runs="${VELOMIR_FUZZ_RUNS:-100000}"
+        -max_total_time="$VELOMIR_FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$out/artifacts/$name-")
   if [ -n "$dict" ]; then args+=(-dict="$repo/$dict"); fi
   echo "== $name for ${VELOMIR_FUZZ_SECONDS}s"

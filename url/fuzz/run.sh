@@ -14,6 +14,10 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build_dir="${1:-$repo/../build-url-fuzz}"
 seconds="${VELOMIR_FUZZ_SECONDS:-60}"
+# A fixed seed and a bound on the runs make a run repeatable: the same inputs in the
+# same order on every machine, a slower one stopping earlier on the same road.
+seed="${VELOMIR_FUZZ_SEED:-1}"
+runs="${VELOMIR_FUZZ_RUNS:-100000}"
 wpt_dir="${VELOMIR_WPT_DIR:-$repo/../shared/wpt}"
 jobs="${VELOMIR_FUZZ_JOBS:-2}"
 
@@ -34,7 +38,7 @@ for fuzzer in "$fuzz_dir"/*_fuzzer; do
   seeds="$fuzz_dir/seeds/$name"
   mkdir -p "$corpus" "$seeds"
   echo "== $name for ${seconds}s"
-  if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$fuzzer" -seed="$seed" -runs="$runs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -dict="$repo/url/fuzz/url.dict" -print_final_stats=1 \
       -artifact_prefix="$fuzz_dir/artifacts/$name-" "$corpus" "$seeds"; then
     echo "== $name FAILED (reproducer in $fuzz_dir/artifacts/)" >&2

@@ -34,6 +34,10 @@ inline void check_pattern(const UrlPattern& pattern, UrlPatternOptions options) 
   components.username = pattern.username();
   components.password = pattern.password();
   components.hostname = pattern.hostname();
+  // "{[}" and "\\[" are taken for IPv6 hostnames, but the "[" they normalize to is not
+  // (the Standard wants two code points for that) and doesn't compile as a hostname:
+  // the one hostname whose own string can't be read back, so it goes back in braces.
+  if (pattern.hostname() == "[") components.hostname = "{[}";
   components.port = pattern.port();
   components.pathname = pattern.pathname();
   components.search = "?" + pattern.search();
