@@ -36,8 +36,8 @@ constexpr const char* kWebApp = R"HTML(<!doctype html>
   // Outside VeloMir (the reference window) the same request goes out by the same code.
   async function plainInvoke(command, args) {
     const response = await fetch('velomir-ipc://localhost/' + encodeURIComponent(command), {
-      method: 'POST', body: JSON.stringify(args === undefined ? {} : args),
-      headers: { 'Content-Type': 'application/json' },
+      cache: 'no-store',
+      headers: { 'Velomir-Arguments': encodeURIComponent(JSON.stringify(args === undefined ? {} : args)) },
     });
     const text = await response.text();
     let value;
@@ -52,11 +52,10 @@ constexpr const char* kWebApp = R"HTML(<!doctype html>
     ['enable_notifications', () => bridge.invoke('enable_notifications')],
     ['notify', () => bridge.invoke('notify', { title: 'Round trip', body: 'timed' })],
     ['nope', () => bridge.invoke('nope')],
-    // The bridge sends JSON, which makes each call a CORS request needing a preflight
-    // (cached between calls); the same call as a simple request (text/plain) needs none
-    // (the bridge refuses that body kind unread, which is still a full round trip).
-    ['simple', () => fetch('velomir-ipc://localhost/enable_notifications',
-                           { method: 'POST', body: '{}', headers: { 'Content-Type': 'text/plain' } })
+    // The bridge sends its arguments in a header of its own, which makes each call a
+    // CORS request needing a preflight (kept between calls); the same call without
+    // arguments is a simple request and needs none.
+    ['simple', () => fetch('velomir-ipc://localhost/enable_notifications', { cache: 'no-store' })
                         .then((response) => response.text())],
     ['fetch', fetchEcho],
   ] : [

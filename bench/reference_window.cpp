@@ -7,8 +7,8 @@
 // "never"; everything else about rendering comes from the environment (GSK_RENDERER,
 // WEBKIT_DISABLE_COMPOSITING_MODE, ...), exactly as for any WebKitGTK program.
 // --ipc-echo registers the bridge's scheme (velomir-ipc, secure and CORS-enabled, as the
-// app does) with a handler that reads the request and answers `true` at once: the
-// floor that any custom-scheme bridge in WebKitGTK stands on.
+// app does) with a handler that answers `true` at once: the floor that any custom-scheme
+// bridge in WebKitGTK stands on.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit/webkit.h>
@@ -27,18 +27,12 @@ struct Options {
 };
 
 void answer_at_once(WebKitURISchemeRequest* request, gpointer) {
-  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
-    char buffer[16384];
-    while (g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr) > 0) {
-    }
-    g_object_unref(body);
-  }
   SoupMessageHeaders* request_headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* origin = request_headers ? soup_message_headers_get_one(request_headers, "Origin") : nullptr;
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin ? origin : "null");
-  soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
-  soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type");
+  soup_message_headers_append(headers, "Access-Control-Allow-Methods", "GET, OPTIONS");
+  soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Velomir-Arguments, Velomir-Bytes");
 
   bool preflight = g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "OPTIONS") == 0;
   static const char kTrue[] = "true";

@@ -4,27 +4,10 @@
 
 namespace velomir::shell::ipc {
 
-namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
+Result<void> check_method(std::string_view method) {
+  if (method != kMethod) return fail(std::string(kMethodError));
+  return {};
 }
-
-bool equal_ascii_case_insensitive(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 Result<void> check_host(std::string_view host) {
   if (host != kHost) return fail(std::string(kWrongHostError));
@@ -38,52 +21,40 @@ Result<std::string> command_from_path(std::string_view path) {
   return command;
 }
 
-// Only the media type counts; parameters such as charset are ignored. Anything else
-// (text/plain, multipart/form-data, a Blob's own type) is refused before the body is
-// touched: the engine can't hand over every kind of body safely, and the bridge never
-// sends those kinds.
-Result<BodyKind> body_kind(std::string_view content_type) {
-  std::string_view media_type = trimmed(content_type.substr(0, content_type.find(';')));
-  if (trimmed(content_type).empty()) return BodyKind::none;
-  if (equal_ascii_case_insensitive(media_type, kJsonContentType)) return BodyKind::json;
-  if (equal_ascii_case_insensitive(media_type, kBytesContentType)) return BodyKind::bytes;
-  return fail(std::string(kBodyKindError));
+namespace {
+
+// The header's length is judged before anything is decoded, so an oversized header
+// costs no more than its own copy.
+Result<std::string> decoded_argument(std::string_view header) {
+  if (header.size() > kMaxArgumentHeaderLength) return fail(std::string(kArgumentsTooLargeError));
+  std::string decoded = url::percent_decode(header);
+  if (decoded.size() > kMaxArgumentBytes) return fail(std::string(kArgumentsTooLargeError));
+  return decoded;
 }
 
-Result<Payload> parse_payload(BodyKind kind, std::string_view body) {
-  if (body.size() > kMaxBodyBytes) return fail(std::string(kBodyTooLargeError));
-  switch (kind) {
-    case BodyKind::none:
-      return Payload(Json::object());
-    case BodyKind::bytes:
-      return Payload(Bytes(body.begin(), body.end()));
-    case BodyKind::json:
-      break;
+}  // namespace
+
+Result<Payload> parse_arguments(const ArgumentHeaders& headers) {
+  if (headers.json && headers.bytes) return fail(std::string(kTwoArgumentHeadersError));
+  if (headers.bytes) {
+    Result<std::string> bytes = decoded_argument(*headers.bytes);
+    if (!bytes) return bytes.error();
+    return Payload(Bytes(bytes->begin(), bytes->end()));
   }
-  // An empty body is a call without arguments.
-  if (body.empty()) return Payload(Json::object());
-  Json payload = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (!headers.json) return Payload(Json::object());
+  Result<std::string> text = decoded_argument(*headers.json);
+  if (!text) return text.error();
+  // An empty header is a call without arguments.
+  if (text->empty()) return Payload(Json::object());
+  Json payload = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (payload.is_discarded()) return fail(std::string(kInvalidJsonError));
   return Payload(std::move(payload));
 }
 
-Result<void> BodyBuffer::append(std::string_view chunk) {
-  if (chunk.size() > kMaxBodyBytes - text_.size()) {
-    text_.clear();
-    text_.shrink_to_fit();
-    return fail(std::string(kBodyTooLargeError));
-  }
-  text_.append(chunk);
-  return {};
-}
-
-Result<Request> parse_request(std::string_view path, std::string_view content_type,
-                              std::string_view body) {
+Result<Request> parse_request(std::string_view path, const ArgumentHeaders& headers) {
   Result<std::string> command = command_from_path(path);
   if (!command) return command.error();
-  Result<BodyKind> kind = body_kind(content_type);
-  if (!kind) return kind.error();
-  Result<Payload> payload = parse_payload(*kind, body);
+  Result<Payload> payload = parse_arguments(headers);
   if (!payload) return payload.error();
   return Request{std::move(*command), std::move(*payload)};
 }

@@ -5,6 +5,8 @@
 namespace velomir::shell::ipc {
 namespace {
 
+ArgumentHeaders json_arguments(std::string_view encoded) { return {encoded, std::nullopt}; }
+
 TEST(IpcRequest, CommandNameIsThePercentDecodedPath) {
   struct Case {
     const char* path;
@@ -16,31 +18,63 @@ TEST(IpcRequest, CommandNameIsThePercentDecodedPath) {
       {"/Notify", "Notify"},
   };
   for (const auto& c : cases) {
-    Result<Request> request = parse_request(c.path, "application/json", "{}");
+    Result<Request> request = parse_request(c.path, json_arguments("%7B%7D"));
     ASSERT_TRUE(request) << c.path;
     EXPECT_EQ(request->command, c.command);
   }
 }
 
-TEST(IpcRequest, PayloadIsJsonOrBytes) {
-  Result<Request> json = parse_request("/notify", "application/json", R"({"title":"a"})");
-  ASSERT_TRUE(json);
-  EXPECT_EQ(std::get<Json>(json->payload), Json({{"title", "a"}}));
+TEST(IpcRequest, OnlyGetIsACall) {
+  EXPECT_TRUE(check_method("GET"));
+  for (const char* method : {"POST", "PUT", "get", "HEAD", ""}) {
+    Result<void> checked = check_method(method);
+    ASSERT_FALSE(checked) << method;
+    EXPECT_EQ(checked.error().message, kMethodError);
+  }
+}
 
-  Result<Request> empty = parse_request("/connect", "", "");
-  ASSERT_TRUE(empty);
-  EXPECT_EQ(std::get<Json>(empty->payload), Json::object());
-
-  Result<Request> bytes =
-      parse_request("/notify", "application/octet-stream", std::string_view("\0\x01", 2));
-  ASSERT_TRUE(bytes);
-  EXPECT_EQ(std::get<Bytes>(bytes->payload), (Bytes{0, 1}));
+// Arguments arrive percent-encoded in one header: JSON text in one, raw bytes in the
+// other, none at all for a call without arguments.
+TEST(IpcRequest, ArgumentsAreDecodedJsonOrBytes) {
+  struct Case {
+    const char* name;
+    ArgumentHeaders headers;
+    Payload payload;
+  } cases[] = {
+      {"json", json_arguments("%7B%22title%22%3A%22a%22%7D"), Json({{"title", "a"}})},
+      {"unencoded json", json_arguments(R"({"title":"a"})"), Json({{"title", "a"}})},
+      {"utf-8", json_arguments("%7B%22t%22%3A%22%C3%A9%F0%9F%9A%B2%22%7D"), Json({{"t", "\u00e9\U0001F6B2"}})},
+      {"empty header", json_arguments(""), Json::object()},
+      {"no header", {}, Json::object()},
+      {"json value", json_arguments("%5B1%2Cnull%5D"), Json::array({1, nullptr})},
+      {"bytes", {std::nullopt, "%00%01%FF"}, Bytes{0, 1, 255}},
+      {"no bytes", {std::nullopt, ""}, Bytes{}},
+  };
+  for (const auto& c : cases) {
+    Result<Request> request = parse_request("/notify", c.headers);
+    ASSERT_TRUE(request) << c.name;
+    EXPECT_EQ(request->payload, c.payload) << c.name;
+  }
 }
 
 TEST(IpcRequest, MalformedCallsAreErrors) {
-  EXPECT_FALSE(parse_request("", "application/json", "{}"));
-  EXPECT_FALSE(parse_request("/", "application/json", "{}"));
-  EXPECT_FALSE(parse_request("/notify", "application/json", "{not json"));
+  struct Case {
+    const char* name;
+    const char* path;
+    ArgumentHeaders headers;
+    std::string_view error;
+  } cases[] = {
+      {"no path", "", json_arguments("{}"), kMissingCommandError},
+      {"no command", "/", json_arguments("{}"), kMissingCommandError},
+      {"not json", "/notify", json_arguments("%7Bnot%20json"), kInvalidJsonError},
+      {"ill-formed utf-8", "/notify", json_arguments("%22%FF%22"), kInvalidJsonError},
+      {"both headers", "/notify", {"{}", ""}, kTwoArgumentHeadersError},
+  };
+  for (const auto& c : cases) {
+    Result<Request> request = parse_request(c.path, c.headers);
+    ASSERT_FALSE(request) << c.name;
+    EXPECT_EQ(request.error().message, c.error) << c.name;
+  }
 }
 
 TEST(IpcRequest, OnlyLocalhostIsTheBridge) {
@@ -52,61 +86,26 @@ TEST(IpcRequest, OnlyLocalhostIsTheBridge) {
   }
 }
 
-// The body kind comes from the Content-Type header alone, before any byte of the body
-// is read: the kinds that the engine can't hand over safely (a Blob, a form with a Blob)
-// arrive with other types, or with none.
-TEST(IpcRequest, BodyKindFromTheContentTypeAlone) {
-  struct Case {
-    const char* content_type;
-    std::optional<BodyKind> kind;  // nullopt: refused
-  } cases[] = {
-      {"", BodyKind::none},
-      {"  ", BodyKind::none},
-      {"application/json", BodyKind::json},
-      {"application/json; charset=utf-8", BodyKind::json},
-      {"Application/JSON", BodyKind::json},
-      {" application/json ;charset=UTF-8", BodyKind::json},
-      {"application/octet-stream", BodyKind::bytes},
-      {"text/plain;charset=UTF-8", std::nullopt},
-      {"multipart/form-data; boundary=----WebKitFormBoundary", std::nullopt},
-      {"application/x-www-form-urlencoded;charset=UTF-8", std::nullopt},
-      {"application/jsonx", std::nullopt},
-      {"application/json-seq", std::nullopt},
-      {"image/png", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    Result<BodyKind> kind = body_kind(c.content_type);
-    if (c.kind) {
-      ASSERT_TRUE(kind) << c.content_type;
-      EXPECT_EQ(*kind, *c.kind) << c.content_type;
-    } else {
-      ASSERT_FALSE(kind) << c.content_type;
-      EXPECT_EQ(kind.error().message, kBodyKindError);
+// The limit is on what the arguments decode to; a header too long to decode within it is
+// refused before it is decoded.
+TEST(IpcRequest, ArgumentsAreCappedAtOneMebibyte) {
+  const std::string quoted_limit = "%22" + std::string(kMaxArgumentBytes - 2, 'x') + "%22";
+  EXPECT_TRUE(parse_request("/notify", json_arguments(quoted_limit)));
+  const std::string encoded_limit = [] {
+    std::string all;
+    for (std::size_t i = 0; i < kMaxArgumentBytes; ++i) all += "%20";
+    return all;
+  }();
+  EXPECT_TRUE(parse_request("/notify", {std::nullopt, encoded_limit}));
+
+  for (const std::string& over : {"%22" + std::string(kMaxArgumentBytes - 1, 'x') + "%22",
+                                  encoded_limit + "%20", std::string(kMaxArgumentHeaderLength + 1, '%')}) {
+    for (ArgumentHeaders headers : {json_arguments(over), ArgumentHeaders{std::nullopt, over}}) {
+      Result<Request> too_large = parse_request("/notify", headers);
+      ASSERT_FALSE(too_large);
+      EXPECT_EQ(too_large.error().message, kArgumentsTooLargeError);
     }
   }
-}
-
-TEST(IpcRequest, ACallWithoutContentTypeHasNoArguments) {
-  Result<Request> request = parse_request("/connect", "", "ignored");
-  ASSERT_TRUE(request);
-  EXPECT_EQ(std::get<Json>(request->payload), Json::object());
-}
-
-TEST(IpcBody, CappedAtOneMebibyteWithoutHoldingMore) {
-  BodyBuffer buffer;
-  const std::string chunk(64 * 1024, 'x');
-  for (std::size_t i = 0; i < kMaxBodyBytes / chunk.size(); ++i) ASSERT_TRUE(buffer.append(chunk));
-  EXPECT_EQ(buffer.text().size(), kMaxBodyBytes);
-  Result<void> over = buffer.append("y");
-  ASSERT_FALSE(over);
-  EXPECT_EQ(over.error().message, kBodyTooLargeError);
-  EXPECT_TRUE(buffer.text().empty());
-
-  const std::string limit(kMaxBodyBytes, ' ');
-  EXPECT_TRUE(parse_request("/notify", "application/octet-stream", limit));
-  Result<Request> too_large = parse_request("/notify", "application/octet-stream", limit + " ");
-  ASSERT_FALSE(too_large);
-  EXPECT_EQ(too_large.error().message, kBodyTooLargeError);
 }
 
 TEST(IpcAnswer, StatusTellsResolveFromReject) {

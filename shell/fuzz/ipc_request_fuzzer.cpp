@@ -1,8 +1,10 @@
-// Feeds arbitrary requests through the script bridge's parser, as the engine hands them
-// over: host, path and Content-Type (one line each), then the body. Checks what the
-// parser promises rather than only that it survives.
+// Feeds arbitrary calls through the script bridge's parser, as the engine hands them
+// over: method, host, path, then the two argument headers, one line each (a header line
+// starting with '-' is an absent header). Checks what the parser promises rather than
+// only that it survives.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,12 @@ std::string_view next_line(std::string_view& input) {
   return line;
 }
 
+std::optional<std::string_view> header_line(std::string_view& input) {
+  std::string_view line = next_line(input);
+  if (!line.empty() && line.front() == '-') return std::nullopt;
+  return line;
+}
+
 void require(bool condition) {
   if (!condition) __builtin_trap();
 }
@@ -28,44 +36,43 @@ void require(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::string_view method = next_line(input);
   const std::string_view host = next_line(input);
   const std::string_view path = next_line(input);
-  const std::string_view content_type = next_line(input);
-  const std::string_view body = input;
+  ipc::ArgumentHeaders headers;
+  headers.json = header_line(input);
+  headers.bytes = header_line(input);
 
+  require(ipc::check_method(method).ok() == (method == "GET"));
   require(ipc::check_host(host).ok() == (host == ipc::kHost));
 
-  velomir::Result<ipc::Request> request = ipc::parse_request(path, content_type, body);
+  velomir::Result<ipc::Request> request = ipc::parse_request(path, headers);
   velomir::Result<std::string> command = ipc::command_from_path(path);
-  velomir::Result<ipc::BodyKind> kind = ipc::body_kind(content_type);
-  require(request.ok() == (command.ok() && kind.ok() && ipc::parse_payload(*kind, body).ok()));
+  velomir::Result<Payload> payload = ipc::parse_arguments(headers);
+  require(request.ok() == (command.ok() && payload.ok()));
   if (command) {
     require(!command->empty());
     require(*command == velomir::url::percent_decode(path.substr(1)));
   }
-  if (request) {
-    require(request->command == *command);
-    if (*kind == ipc::BodyKind::bytes) {
-      const auto& bytes = std::get<Bytes>(request->payload);
-      require(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) == body);
-    } else {
-      // What the parser accepted goes back to the page as an answer and reads the same.
-      const Json& payload = std::get<Json>(request->payload);
-      if (*kind == ipc::BodyKind::none) require(payload == Json::object());
-      const ipc::Answer answer = ipc::encode_answer(true, payload);
-      require(answer.status == 200);
-      require(Json::parse(answer.body, nullptr, false) == payload);
-    }
+  if (headers.json && headers.bytes) require(!payload.ok());
+  if (const auto& header = headers.json ? headers.json : headers.bytes; header && !(headers.json && headers.bytes)) {
+    const bool too_large = header->size() > ipc::kMaxArgumentHeaderLength ||
+                           velomir::url::percent_decode(*header).size() > ipc::kMaxArgumentBytes;
+    require(too_large == (!payload.ok() && payload.error().message == ipc::kArgumentsTooLargeError));
   }
-
-  // The body arrives in chunks of the engine's choosing; the buffer holds it whole up to
-  // the limit and nothing past it.
-  ipc::BodyBuffer buffer;
-  bool refused = false;
-  for (std::size_t at = 0, step = 1; at < body.size() && !refused; at += step, step = step * 2 + 1) {
-    refused = !buffer.append(body.substr(at, step)).ok();
+  if (!payload) return 0;
+  if (headers.bytes) {
+    const auto& bytes = std::get<Bytes>(payload.value());
+    require(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) ==
+            velomir::url::percent_decode(*headers.bytes));
+  } else {
+    // What the parser accepted goes back to the page as an answer and reads the same.
+    const Json& arguments = std::get<Json>(payload.value());
+    if (!headers.json || headers.json->empty()) require(arguments == Json::object());
+    const ipc::Answer answer = ipc::encode_answer(true, arguments);
+    require(answer.status == 200);
+    require(Json::parse(answer.body, nullptr, false) == arguments);
   }
-  require(refused == (body.size() > ipc::kMaxBodyBytes));
-  require(refused ? buffer.text().empty() : buffer.text() == body);
+  if (request) require(request->command == *command && request->payload == payload.value());
   return 0;
 }

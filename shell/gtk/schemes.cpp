@@ -9,7 +9,6 @@
 #include "shell/command_errors.hpp"
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/asset_scheme.hpp"
-#include "shell/gtk/ipc_body_reader.hpp"
 #include "shell/gtk/scheme_response.hpp"
 #include "shell/gtk/window_core.hpp"
 #include "shell/ipc.hpp"
@@ -30,11 +29,16 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view body,
   finish_scheme_request(request, static_cast<guint>(status), body, content_type, headers);
 }
 
-std::string header(WebKitURISchemeRequest* request, const char* name) {
+std::optional<std::string_view> optional_header(WebKitURISchemeRequest* request, std::string_view name) {
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  if (!headers) return {};
-  const char* value = soup_message_headers_get_one(headers, name);
-  return value ? value : "";
+  if (!headers) return std::nullopt;
+  const char* value = soup_message_headers_get_one(headers, std::string(name).c_str());
+  if (!value) return std::nullopt;
+  return std::string_view(value);
+}
+
+std::string header(WebKitURISchemeRequest* request, std::string_view name) {
+  return std::string(optional_header(request, name).value_or(""));
 }
 
 SoupMessageHeaders* cors_headers(const std::string& origin) {
@@ -42,8 +46,10 @@ SoupMessageHeaders* cors_headers(const std::string& origin) {
   // Echo the caller's origin: the answer is meant for exactly the page that asked.
   soup_message_headers_append(headers, "Access-Control-Allow-Origin",
                               origin.empty() ? "null" : origin.c_str());
-  soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
-  soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type");
+  soup_message_headers_append(headers, "Access-Control-Allow-Methods", "GET, OPTIONS");
+  soup_message_headers_append(
+      headers, "Access-Control-Allow-Headers",
+      (std::string(ipc::kArgumentsHeader) + ", " + std::string(ipc::kBytesHeader)).c_str());
   soup_message_headers_append(headers, "Vary", "Origin");
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   return headers;
@@ -84,11 +90,13 @@ bool is_builtin_uri(const char* uri) {
 }
 
 // The origin the permission registry judges. The engine supplies the Origin header, so
-// page script can't forge it. A built-in page counts as built-in only while it is the
+// page script can't forge it, on every request a page's script makes to another origin;
+// a request without one (an image, a frame) is no call of a page's script. A built-in page counts as built-in only while it is the
 // top document of its web view: a start page inside another site's frame is not the
 // window's own start page, and gets nothing.
 std::string caller_origin(WebKitURISchemeRequest* request, WebKitWebView* webview) {
   std::string origin = header(request, "Origin");
+  if (origin.empty()) return "null";
   if (origin == kBuiltinOrigin && !(webview && is_builtin_uri(webkit_web_view_get_uri(webview)))) {
     return "null";
   }
@@ -121,10 +129,11 @@ void dispatch(const std::shared_ptr<AppCore>& core, WebKitURISchemeRequest* requ
   if (!handled) call.responder.reject(Json(command_not_found(name).message));
 }
 
-// Everything about a call is decided from its request line and headers before its body
-// is touched: the host, the command, the caller and whether it may call the command,
-// and the kind of body. A refused call is answered at once; only a permitted call's
-// body is read, asynchronously and up to the bridge's limit.
+// Everything about a call is decided before its arguments are decoded: the method, the
+// host, the command, the caller and whether it may call the command. A refused call is
+// answered at once. The request's body, if a page sent one anyway, is never asked for:
+// the engine can't hand over every kind of body (it would have to resolve blob parts in
+// this process, where none exist), and the bridge never sends one.
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   auto core = static_cast<SchemeData*>(data)->core.lock();
   std::string origin = header(request, "Origin");
@@ -137,13 +146,10 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, 204, {}, "text/plain", cors_headers(origin));
     return;
   }
-  if (g_strcmp0(method, "POST") != 0) {
-    answer(request, origin, false, Json("the script bridge takes POST requests only"));
-    return;
-  }
-  Result<void> host = ipc::check_host(host_of(webkit_uri_scheme_request_get_uri(request)).value_or(""));
-  if (!host) {
-    answer(request, origin, false, Json(host.error().message));
+  Result<void> checked = ipc::check_method(method);
+  if (checked) checked = ipc::check_host(host_of(webkit_uri_scheme_request_get_uri(request)).value_or(""));
+  if (!checked) {
+    answer(request, origin, false, Json(checked.error().message));
     return;
   }
   Result<std::string> command = ipc::command_from_path(webkit_uri_scheme_request_get_path(request));
@@ -164,33 +170,13 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
 
-  Result<ipc::BodyKind> kind = ipc::body_kind(header(request, "Content-Type"));
-  if (!kind) {
-    answer(request, origin, false, Json(kind.error().message));
+  Result<Payload> payload = ipc::parse_arguments(
+      {optional_header(request, ipc::kArgumentsHeader), optional_header(request, ipc::kBytesHeader)});
+  if (!payload) {
+    answer(request, origin, false, Json(payload.error().message));
     return;
   }
-  if (*kind == ipc::BodyKind::none) {
-    dispatch(core, request, origin, std::move(*command), Json::object(), window);
-    return;
-  }
-
-  g_object_ref(request);
-  std::weak_ptr<AppCore> weak = core;
-  read_call_body(webkit_uri_scheme_request_get_http_body(request),
-                 [weak, request, origin, command = std::move(*command), kind = *kind,
-                  window](Result<std::string> body) mutable {
-                   auto app = weak.lock();
-                   Result<Payload> payload =
-                       body ? ipc::parse_payload(kind, *body) : Result<Payload>(body.error());
-                   if (!app) {
-                     answer(request, origin, false, Json("the application is not running"));
-                   } else if (!payload) {
-                     answer(request, origin, false, Json(payload.error().message));
-                   } else {
-                     dispatch(app, request, origin, std::move(command), std::move(*payload), window);
-                   }
-                   g_object_unref(request);
-                 });
+  dispatch(core, request, origin, std::move(*command), std::move(*payload), window);
 }
 
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {

@@ -1,5 +1,5 @@
 // The script bridge under attack, in the real engine: bodies the engine can't hand over,
-// a huge body from a refused frame, another host on the bridge's scheme, and the start
+// huge requests from a refused frame, another host on the bridge's scheme, and the start
 // page framed by another site. Each test runs the attack from where an attacker would
 // sit (a third-party frame inside the web app, or the web app's own page) and then
 // checks, through a round trip of the web app's own page, that the app still answers.
@@ -17,26 +17,28 @@ namespace {
 
 using nlohmann::json;
 
-// Raw POSTs to the bridge, settling to {status, body} or {error}.
-constexpr const char* kRawPost = R"JS(
-function post(url, init) {
-  return fetch(url, Object.assign({ method: 'POST' }, init))
+// Raw requests to the bridge, settling to {status, body} or {error}.
+constexpr const char* kRawRequests = R"JS(
+function send(url, init) {
+  return fetch(url, init)
     .then(async (r) => ({ status: r.status, body: await r.text() }), (e) => ({ error: String(e) }));
 }
+const post = (url, init) => send(url, Object.assign({ method: 'POST' }, init));
+const get = (url, headers) => send(url, { headers, cache: 'no-store' });
 const formWithBlob = () => { const f = new FormData(); f.append('a', new Blob(['x'])); return f; };
 )JS";
 
 // A third-party frame: runs `attack` (an async function body that returns a report),
 // reports it to its own server, then tells the web app it is done.
 std::string third_party_frame(const std::string& attack) {
-  return test_page(std::string("<script>") + kRawPost + "(async () => {" + attack +
+  return test_page(std::string("<script>") + kRawRequests + "(async () => {" + attack +
                    "})().then(async (result) => { await report(result); parent.postMessage('done', '*'); });"
                    "</script>");
 }
 
 // The web app: frames `frame_url`, and once the frame is done calls the bridge itself.
 std::string web_app_framing(const std::string& frame_url) {
-  return "<iframe src=\"" + frame_url + "\"></iframe><script>" + kRawPost +
+  return "<iframe src=\"" + frame_url + "\"></iframe><script>" + kRawRequests +
          "window.addEventListener('message', async () => {"
          "  await report({ after: await call('enable_notifications') });"
          "});</script>";
@@ -44,11 +46,16 @@ std::string web_app_framing(const std::string& frame_url) {
 
 constexpr json::value_t kString = json::value_t::string;
 
-json acl_refusal(const std::string& command) {
-  return {{"status", 400}, {"body", json("Command " + command + " not allowed by ACL").dump()}};
-}
+json refusal(std::string_view text) { return {{"status", 400}, {"body", json(std::string(text)).dump()}}; }
 
-TEST(BridgeAttack, BlobBodiesFromAThirdPartyFrameAreRefusedUnread) {
+json acl_refusal(const std::string& command) { return refusal("Command " + command + " not allowed by ACL"); }
+
+// A request that the page's own process stopped: the page's fetch failed.
+bool stopped_in_the_page(const json& result) { return result.contains("error") && !result.contains("status"); }
+
+// A body of any kind never leaves the page: the engine could only hand a Blob's to the
+// app by resolving it where no blob exists, which ends the app.
+TEST(BridgeAttack, BodiesFromAThirdPartyFrameNeverLeaveThePage) {
   TestServer other;
   other.http().Get("/frame", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(third_party_frame(R"JS(
@@ -57,6 +64,7 @@ TEST(BridgeAttack, BlobBodiesFromAThirdPartyFrameAreRefusedUnread) {
         blob: await post(url, { body: new Blob(['x']) }),
         json_blob: await post(url, { body: new Blob(['{}'], { type: 'application/json' }) }),
         form_with_blob: await post(url, { body: formWithBlob() }),
+        call: await get(url, { 'Velomir-Arguments': '{"title":"t","body":"b"}' }),
       };
     )JS"), "text/html");
   });
@@ -70,28 +78,40 @@ TEST(BridgeAttack, BlobBodiesFromAThirdPartyFrameAreRefusedUnread) {
   std::optional<json> frame = find_report(other, "blob", 40s);
   ASSERT_TRUE(frame) << app->stderr_text();
   for (const char* attack : {"blob", "json_blob", "form_with_blob"}) {
-    EXPECT_EQ((*frame)[attack], acl_refusal("notify")) << attack;
+    EXPECT_TRUE(stopped_in_the_page((*frame)[attack])) << attack << ": " << (*frame)[attack];
   }
+  EXPECT_EQ((*frame)["call"], acl_refusal("notify"));
   std::optional<json> after = find_report(server, "after", 20s);
   ASSERT_TRUE(after) << app->stderr_text();
   EXPECT_EQ((*after)["after"], json({{"ok", true}, {"value", true}}));
   EXPECT_TRUE(app->running());
 }
 
-// The web app itself may call the bridge, but bodies of a kind the bridge doesn't take
-// are refused from their Content-Type before the engine is asked for them. A body
-// without a type (as a Blob without one) is a call without arguments and stays unread.
-TEST(BridgeAttack, ThePermittedPageGetsOnlyTheBodyKindsTheBridgeReads) {
+// The web app itself may call the bridge, but only as the bridge's own script does: a
+// GET with its arguments in a header. A Blob labelled as JSON, the one body kind a page
+// could dress up as a call, goes nowhere either.
+TEST(BridgeAttack, ThePermittedPageCallsOnlyWithArgumentsInAHeader) {
   Desktop desktop;
   TestServer server;
-  serve_web_app(server, std::string("<script>") + kRawPost + R"JS(
+  serve_web_app(server, std::string("<script>") + kRawRequests + R"JS(
 (async () => {
   const url = 'velomir-ipc://localhost/';
+  const notify = (headers) => get(url + 'notify', headers);
+  const tooLarge = await window.__VELOMIR__.invoke('notify', { title: 'x'.repeat(1024 * 1024), body: '' })
+    .then((value) => ({ value }), (error) => ({ error }));
   await report({
+    json_blob: await post(url + 'notify', { body: new Blob(['{"title":"t","body":"b"}'], { type: 'application/json' }),
+                                             headers: { 'Content-Type': 'application/json' } }),
     untyped_blob: await post(url + 'enable_notifications', { body: new Blob(['x']) }),
-    untyped_blob_notify: await post(url + 'notify', { body: new Blob(['{"title":"t","body":"b"}']) }),
     form_with_blob: await post(url + 'enable_notifications', { body: formWithBlob() }),
     text: await post(url + 'enable_notifications', { body: '{}' }),
+    header: await get(url + 'enable_notifications', { 'Velomir-Arguments': '%7B%7D' }),
+    bare: await get(url + 'enable_notifications', {}),
+    both: await notify({ 'Velomir-Arguments': '{}', 'Velomir-Bytes': '' }),
+    not_json: await notify({ 'Velomir-Arguments': '%7Btitle' }),
+    over_limit: await notify({ 'Velomir-Arguments': '"' + 'x'.repeat(1024 * 1024) + '"' }),
+    past_any_limit: await notify({ 'Velomir-Arguments': 'x'.repeat(4 * 1024 * 1024) }),
+    too_large: tooLarge,
     bridge: await call('enable_notifications'),
   });
 })();
@@ -100,18 +120,22 @@ TEST(BridgeAttack, ThePermittedPageGetsOnlyTheBodyKindsTheBridgeReads) {
 
   std::optional<json> results = find_report(server, "bridge", 40s);
   ASSERT_TRUE(results) << app->stderr_text();
-  const json kind_error = {{"status", 400}, {"body", json(std::string(shell::ipc::kBodyKindError)).dump()}};
-  EXPECT_EQ((*results)["untyped_blob"], json({{"status", 200}, {"body", "true"}}));
-  EXPECT_EQ((*results)["untyped_blob_notify"]["status"], 400);
-  EXPECT_EQ((*results)["untyped_blob_notify"]["body"],
-            json("invalid args `title` for command `notify`: command notify missing required key title").dump());
-  EXPECT_EQ((*results)["form_with_blob"], kind_error);
-  EXPECT_EQ((*results)["text"], kind_error);
+  for (const char* attack : {"json_blob", "untyped_blob", "form_with_blob", "text"}) {
+    EXPECT_TRUE(stopped_in_the_page((*results)[attack])) << attack << ": " << (*results)[attack];
+  }
+  const json enabled = {{"status", 200}, {"body", "true"}};
+  EXPECT_EQ((*results)["header"], enabled);
+  EXPECT_EQ((*results)["bare"], enabled);
+  EXPECT_EQ((*results)["both"], refusal(shell::ipc::kTwoArgumentHeadersError));
+  EXPECT_EQ((*results)["not_json"], refusal(shell::ipc::kInvalidJsonError));
+  EXPECT_EQ((*results)["over_limit"], refusal(shell::ipc::kArgumentsTooLargeError));
+  EXPECT_EQ((*results)["past_any_limit"], refusal(shell::ipc::kArgumentsTooLargeError));
+  EXPECT_EQ((*results)["too_large"], json({{"error", shell::ipc::kArgumentsTooLargeError}}));
   EXPECT_EQ((*results)["bridge"], json({{"ok", true}, {"value", true}}));
   EXPECT_TRUE(app->running());
 }
 
-std::optional<long> rss_kib(pid_t pid, const char* field) {
+std::optional<long> status_kib(pid_t pid, const char* field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
@@ -119,11 +143,11 @@ std::optional<long> rss_kib(pid_t pid, const char* field) {
   return std::nullopt;
 }
 
-// 256 MB from a refused frame: the refusal is answered without reading the body, the web
-// app's own calls answer, and the UI process gives the memory back. (The engine itself
-// carries the request into the UI process, body and all, before the bridge sees it; that
-// passing peak is the engine's and is reported, not asserted.)
-TEST(BridgeAttack, AHugeBodyFromARefusedFrameIsNotRead) {
+// 256 MB from a refused frame: the body never leaves the page's own process, so the UI
+// process never holds it, and the web app's own calls answer. (Headers are another
+// matter: the engine copies every request's headers into the UI process, whatever their
+// address, before anyone can look at them. The bridge refuses oversized ones undecoded.)
+TEST(BridgeAttack, AHugeBodyFromARefusedFrameNeverReachesTheApp) {
   TestServer other;
   other.http().Get("/frame", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(third_party_frame(R"JS(
@@ -140,30 +164,29 @@ TEST(BridgeAttack, AHugeBodyFromARefusedFrameIsNotRead) {
 
   std::optional<json> frame = find_report(other, "huge", 60s);
   ASSERT_TRUE(frame) << app->stderr_text();
-  EXPECT_EQ((*frame)["huge"], acl_refusal("notify"));
+  EXPECT_TRUE(stopped_in_the_page((*frame)["huge"])) << (*frame)["huge"];
   std::optional<json> after = find_report(server, "after", 30s);
   ASSERT_TRUE(after) << app->stderr_text();
   EXPECT_EQ((*after)["after"], json({{"ok", true}, {"value", true}}));
 
-  constexpr long kLimitKib = 300 * 1024;
-  EXPECT_TRUE(eventually([&] { return rss_kib(app->pid(), "VmRSS:").value_or(kLimitKib) < kLimitKib; }, 30s))
-      << "VmRSS " << rss_kib(app->pid(), "VmRSS:").value_or(-1) << " KiB";
-  std::cout << "UI process peak RSS (VmHWM): " << rss_kib(app->pid(), "VmHWM:").value_or(-1) << " KiB\n";
+  // The UI process's high-water mark: it never held a copy of the 256 MB.
+  const long peak_kib = status_kib(app->pid(), "VmHWM:").value_or(-1);
+  std::cout << "UI process peak RSS (VmHWM): " << peak_kib << " KiB\n";
+  EXPECT_LT(peak_kib, 300L * 1024);
   EXPECT_TRUE(app->running());
 }
 
 TEST(BridgeAttack, OnlyTheHostLocalhostIsTheBridge) {
   Desktop desktop;
   TestServer server;
-  serve_web_app(server, std::string("<script>") + kRawPost + R"JS(
+  serve_web_app(server, std::string("<script>") + kRawRequests + R"JS(
 (async () => {
-  const json = { body: '{}', headers: { 'Content-Type': 'application/json' } };
+  const notify = { 'Velomir-Arguments': '{"title":"t","body":"b"}' };
   await report({
-    evil: await post('velomir-ipc://evil.example/notify',
-                     { body: '{"title":"t","body":"b"}', headers: { 'Content-Type': 'application/json' } }),
-    evil_enable: await post('velomir-ipc://evil.example/enable_notifications', json),
-    ip: await post('velomir-ipc://127.0.0.1/enable_notifications', json),
-    localhost: await post('velomir-ipc://localhost/enable_notifications', json),
+    evil: await get('velomir-ipc://evil.example/notify', notify),
+    evil_enable: await get('velomir-ipc://evil.example/enable_notifications', {}),
+    ip: await get('velomir-ipc://127.0.0.1/enable_notifications', {}),
+    localhost: await get('velomir-ipc://localhost/enable_notifications', {}),
   });
 })();
 </script>)JS");
@@ -171,7 +194,7 @@ TEST(BridgeAttack, OnlyTheHostLocalhostIsTheBridge) {
 
   std::optional<json> results = find_report(server, "evil", 40s);
   ASSERT_TRUE(results) << app->stderr_text();
-  const json wrong_host = {{"status", 400}, {"body", json(std::string(shell::ipc::kWrongHostError)).dump()}};
+  const json wrong_host = refusal(shell::ipc::kWrongHostError);
   EXPECT_EQ((*results)["evil"], wrong_host);
   EXPECT_EQ((*results)["evil_enable"], wrong_host);
   EXPECT_EQ((*results)["ip"], wrong_host);

@@ -88,7 +88,7 @@ TEST(Bridge, FrameOfAnotherOriginIsRefused) {
     response.set_content(test_page(R"HTML(<script>
 (async () => {
   const forged = await fetch('velomir-ipc://localhost/connect', {
-      method: 'POST', body: '{}', headers: { 'Origin': 'velomir://localhost' } })
+      headers: { 'Origin': 'velomir://localhost', 'Velomir-Arguments': '{}' } })
     .then(async (r) => ({ status: r.status, body: await r.text() }), (e) => ({ error: String(e) }));
   await report({
     enable: await call('enable_notifications'),

@@ -18,6 +18,12 @@
 // The answer comes from the UI process over a socket that only this app's processes
 // can open; without an answer (no socket, a closed one, a stalled UI process) the
 // request is refused, never let through.
+//
+// The same signal guards the script bridge: a call is a GET with its arguments in a
+// header, and the engine carries a request into the UI process whole, body and all,
+// before the app can look at it. A request to the bridge with another method (which may
+// carry a body of any size and kind) is stopped here, in the page's own process, and
+// fails there as a network error.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -29,6 +35,8 @@
 #include <string>
 
 #include <webkit/webkit-web-process-extension.h>
+
+#include "shell/ipc_wire.hpp"
 
 namespace {
 
@@ -121,9 +129,30 @@ bool is_top_document_request(WebKitWebPage* page, const char* uri, WebKitURIResp
   return g_strcmp0(uri, top) == 0;
 }
 
+bool is_bridge_request(const char* uri) {
+  using velomir::shell::ipc::kScheme;
+  return g_ascii_strncasecmp(uri, kScheme.data(), kScheme.size()) == 0 && uri[kScheme.size()] == ':';
+}
+
+// The engine shows a request's method only while its address is an HTTP one, though it
+// keeps the method for every request. So the bridge request is given an HTTP address
+// just long enough to read it, then its own again. Calls are GETs; a CORS preflight
+// (OPTIONS) has no body either.
+bool is_bodiless_method(WebKitURIRequest* request) {
+  using velomir::shell::ipc::kMethod;
+  const std::string address = webkit_uri_request_get_uri(request);
+  webkit_uri_request_set_uri(request, "http://localhost/");
+  const char* method = webkit_uri_request_get_http_method(request);
+  const bool bodiless = !method || g_strcmp0(method, kMethod.data()) == 0 || g_strcmp0(method, "OPTIONS") == 0;
+  webkit_uri_request_set_uri(request, address.c_str());
+  return bodiless;
+}
+
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
                          WebKitURIResponse* redirected, gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
+  // Cancelled: the page's fetch fails, and nothing of the request leaves this process.
+  if (uri && is_bridge_request(uri) && !is_bodiless_method(request)) return TRUE;
   if (!uri || !is_top_document_request(page, uri, redirected)) return FALSE;
   if (!ask_ui_process(webkit_web_page_get_id(page), uri)) {
     // Not cancelled (TRUE): the engine would then commit an empty document in place of
