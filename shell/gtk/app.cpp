@@ -63,6 +63,17 @@ WebKitNetworkSession* make_network_session(const std::string& identifier) {
   return session;
 }
 
+// Connecting to the session bus (socket, authentication, Hello) takes milliseconds that
+// GTK's own start-up can cover. GLib connects on a worker thread; the single-instance
+// claim then finds the shared connection made, or waits for it to be.
+void start_connecting_to_session_bus() {
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr,
+            [](GObject*, GAsyncResult* result, gpointer) {
+              if (GDBusConnection* bus = g_bus_get_finish(result, nullptr)) g_object_unref(bus);
+            },
+            nullptr);
+}
+
 // A later activation comes from a second launch: the running window comes to the front.
 void present_windows(GtkApplication* app) {
   for (GList* window = gtk_application_get_windows(app); window; window = window->next) {
@@ -94,6 +105,7 @@ Result<App> Builder::build(Context context) {
   core->context = std::move(context);
   core->self = core;
 
+  start_connecting_to_session_bus();
   // Hand GTK no arguments: the command line means nothing to the app.
   gtk::choose_renderer();
   if (!gtk_init_check()) return fail("failed to initialize GTK: cannot open display");
