@@ -40,8 +40,9 @@ shell::Builder app_builder(StartUp start_up) {
 }
 
 void run() {
-  // libcurl's global set-up is not thread-safe: do it before any other thread exists.
-  init_http_client();
+  // The first probe comes once the window is open; its library loads meanwhile, on the
+  // core that GTK's start leaves idle.
+  preload_http_client();
 
   shell::Builder builder = app_builder();
 

@@ -1,11 +1,10 @@
 #include "app/server_probe.hpp"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <memory>
-#include <mutex>
+#include <thread>
 
+#include "app/curl_library.hpp"
 #include "url/url_utf8.hpp"
 #include "shell/command_errors.hpp"
 #include "url/url.hpp"
@@ -16,7 +15,8 @@ namespace {
 using shell::offline;
 
 struct CurlEasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  const CurlLibrary* curl;
+  void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 
@@ -51,15 +51,15 @@ Result<std::string> request_address(std::string_view probe_url) {
   return parsed->href();
 }
 
-std::string user_agent() {
-  return std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
+std::string user_agent(const CurlLibrary& lib) {
+  return std::string("libcurl/") + lib.version_info(CURLVERSION_NOW)->version;
 }
 
-bool configure(CURL* curl, const std::string& address, std::chrono::milliseconds deadline,
-               BodySink& sink, const std::string& agent) {
+bool configure(const CurlLibrary& lib, CURL* curl, const std::string& address,
+               std::chrono::milliseconds deadline, BodySink& sink, const std::string& agent) {
   bool ok = true;
   auto set = [&](CURLoption option, auto value) {
-    ok = ok && curl_easy_setopt(curl, option, value) == CURLE_OK;
+    ok = ok && lib.easy_setopt(curl, option, value) == CURLE_OK;
   };
   set(CURLOPT_URL, address.c_str());
   set(CURLOPT_HTTPGET, 1L);
@@ -90,26 +90,27 @@ bool configure(CURL* curl, const std::string& address, std::chrono::milliseconds
 
 }  // namespace
 
-void init_http_client() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+void preload_http_client() {
+  std::thread([] { curl_library(); }).detach();
 }
 
 Result<std::string> probe_server_config(std::string_view probe_url,
                                         std::chrono::milliseconds deadline) {
-  init_http_client();
   Result<std::string> address = request_address(probe_url);
   if (!address.ok()) return address.error();
 
-  CurlEasy curl(curl_easy_init());
+  // Without libcurl the server can't be reached: the same answer as a server that is down.
+  const CurlLibrary* lib = curl_library();
+  if (!lib) return offline();
+  CurlEasy curl(lib->easy_init(), CurlEasyDeleter{lib});
   if (!curl) return offline();
   BodySink sink;
-  const std::string agent = user_agent();
-  if (!configure(curl.get(), *address, deadline, sink, agent)) return offline();
+  const std::string agent = user_agent(*lib);
+  if (!configure(*lib, curl.get(), *address, deadline, sink, agent)) return offline();
 
-  if (curl_easy_perform(curl.get()) != CURLE_OK || sink.too_long) return offline();
+  if (lib->easy_perform(curl.get()) != CURLE_OK || sink.too_long) return offline();
   long status = 0;
-  if (curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
+  if (lib->easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
     return offline();
   }
   if (status <= 0 || status >= 400) return offline();

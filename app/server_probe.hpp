@@ -16,16 +16,17 @@ inline constexpr long kProbeMaxRedirects = 4;
 // Counted after gzip decoding; one byte more fails the probe.
 inline constexpr std::size_t kMaxConfigBodyBytes = 10'485'760;
 
-// libcurl's global set-up. Call once at start-up, before other threads run; the probe
-// also calls it (it does the work only once).
-void init_http_client();
+// Loads libcurl on a thread of its own while start-up goes on, so that the first probe
+// finds it loaded. Optional: the probe loads it itself when it must.
+void preload_http_client();
 
 // GETs `probe_url` (http or https only, also after redirects; at most 4 redirects; no
 // proxy, whatever the environment says; "accept-encoding: gzip" with decoding; server
 // certificates verified, against $SSL_CERT_FILE when that is set) and returns the body
 // as UTF-8 text with ill-formed sequences replaced by U+FFFD. A status of 400 or more,
 // a body over kMaxConfigBodyBytes, the deadline and every other failure give the error
-// "offline". Blocks the calling thread for up to `deadline`.
+// "offline", as does a libcurl that can't be loaded. Blocks the calling thread for up to
+// `deadline` (the first call also loads libcurl).
 Result<std::string> probe_server_config(std::string_view probe_url,
                                         std::chrono::milliseconds deadline = kProbeDeadline);
 

@@ -5,13 +5,10 @@
 #include "app/builtin_context.hpp"
 #include "app/run.hpp"
 #include "app/server_address.hpp"
-#include "app/server_probe.hpp"
 
 namespace velomir::test_support {
 
 Result<shell::fake::RunningApp> start_app_on_fake_shell(app::StartUp start_up) {
-  // As in run(): libcurl's global set-up before the workers exist.
-  app::init_http_client();
   Result<shell::Context> context = app::build_context();
   if (!context) return context.error();
   return shell::fake::RunningApp::start(app::app_builder(start_up), std::move(*context));
