@@ -1,8 +1,8 @@
-// libcurl, loaded when the first probe needs it instead of at start-up. Linked, it and
-// the dozen libraries it needs (TLS, SSH, LDAP, ...) join the process's start-up, and
-// every symbol that the engine's libraries look up while they load passes them too:
-// some 20 ms before the window can open. The probe starts after the window has, on a
-// worker thread, which can afford the load.
+// libcurl, loaded at run time instead of linked. Linked, it and the dozen libraries it
+// needs (TLS, SSH, LDAP, ...) join the process's start-up, and every symbol that the
+// engine's libraries look up while they load passes them too: some 15 ms before the
+// window can open. Loaded on a thread of its own while GTK starts (or by the first
+// probe, which comes after the window opens), it costs the start nothing.
 #pragma once
 
 #include <curl/curl.h>

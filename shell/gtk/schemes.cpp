@@ -89,13 +89,13 @@ bool is_builtin_uri(const char* uri) {
   return builtin;
 }
 
-// The origin the permission registry judges. The engine supplies the Origin header, so
-// page script can't forge it, on every request a page's script makes to another origin;
-// a request without one (an image, a frame) is no call of a page's script. A built-in page counts as built-in only while it is the
-// top document of its web view: a start page inside another site's frame is not the
+// The origin the permission registry judges, from the request's Origin header. The
+// engine supplies that header, so page script can't forge it, on every request a page's
+// script makes to another origin; a request without one (an image, a frame) is no call
+// of a page's script. A built-in page counts as built-in only while it is the top
+// document of its web view: a start page inside another site's frame is not the
 // window's own start page, and gets nothing.
-std::string caller_origin(WebKitURISchemeRequest* request, WebKitWebView* webview) {
-  std::string origin = header(request, "Origin");
+std::string caller_origin(const std::string& origin, WebKitWebView* webview) {
   if (origin.empty()) return "null";
   if (origin == kBuiltinOrigin && !(webview && is_builtin_uri(webkit_web_view_get_uri(webview)))) {
     return "null";
@@ -163,7 +163,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   std::string window_label = window ? window->label : std::string();
   const auto& registry = core->context.permissions;
   Result<void> allowed =
-      registry ? registry->check(*command, window_label, window_label, caller_origin(request, webview))
+      registry ? registry->check(*command, window_label, window_label, caller_origin(origin, webview))
                : Result<void>(command_not_allowed(*command));
   if (!allowed) {
     answer(request, origin, false, Json(allowed.error().message));
