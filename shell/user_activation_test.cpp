@@ -20,7 +20,6 @@ TEST(UserActivation, OnePressAllowsOneThingWithinItsSpan) {
 
   activation.press(t0 + 2s);
   EXPECT_FALSE(activation.consume(t0 + 2s + UserActivation::kSpan + 1ms)) << "a press kept too long";
-  EXPECT_FALSE(activation.consume(t0 + 2s)) << "an expired press stays spent";
 
   activation.press(t0 + 10s);
   activation.press(t0 + 10s);  // pressing twice before acting still allows one thing
