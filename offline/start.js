@@ -15,15 +15,17 @@
 
   // When a page of the web app failed to load, the window opens this page with that
   // page's address after "#failed=": the retry reconnects and then goes back there.
-  function failedAddress() {
-    if (!location.hash.startsWith("#failed=")) return "";
+  // After its web engine ended, the window opens it with the page it showed after
+  // "#resume=": it reconnects at once and goes back there.
+  function addressAfter(prefix) {
+    if (!location.hash.startsWith(prefix)) return "";
     try {
-      return decodeURIComponent(location.hash.slice("#failed=".length));
+      return decodeURIComponent(location.hash.slice(prefix.length));
     } catch {
       return "";  // not an address the window wrote: reconnect to the web app
     }
   }
-  const failed = failedAddress();
+  const failed = addressAfter("#failed=") || addressAfter("#resume=");
 
   async function connect() {
     body.classList.remove("waiting");

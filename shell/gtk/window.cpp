@@ -140,10 +140,23 @@ gboolean on_authenticate(WebKitWebView* webview, WebKitAuthenticationRequest* re
   return TRUE;
 }
 
+bool is_web_address(const std::string& uri) {
+  return g_str_has_prefix(uri.c_str(), "http:") || g_str_has_prefix(uri.c_str(), "https:");
+}
+
+// The engine's own refusals (an address no one serves, such as the one a refused request
+// is sent to, or one it won't show) are not a server that can't be reached.
+bool refused(const GError* error) {
+  return error->domain == WEBKIT_POLICY_ERROR ||
+         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) ||
+         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST);
+}
+
 // A top-level load of an admitted page that fails (no connection, no usable document)
 // shows the start page in its failure state, which can bring the user back to that
-// page; never the engine's error page. Refused targets were stopped on purpose:
-// nothing to show. Frames' failures don't come here.
+// page; never the engine's error page. Only a web page that can't be reached counts:
+// refused targets were stopped on purpose, and an address that names no server (data:,
+// say) has none to be unreachable. Frames' failures don't come here.
 gboolean on_load_failed(WebKitWebView* webview, WebKitLoadEvent, const char* failing_uri,
                         GError* error, gpointer data) {
   auto* window = static_cast<WindowCore*>(data);
@@ -151,8 +164,7 @@ gboolean on_load_failed(WebKitWebView* webview, WebKitLoadEvent, const char* fai
                          g_error_matches(error, WEBKIT_POLICY_ERROR,
                                          WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
   const std::string failed = failing_uri ? failing_uri : "";
-  if (cancelled || failed.empty() || !same_document(failed, window->admitted_top) ||
-      g_str_has_prefix(failed.c_str(), window->start_uri.c_str())) {
+  if (cancelled || refused(error) || !is_web_address(failed) || !same_document(failed, window->admitted_top)) {
     return TRUE;
   }
   std::string target =
@@ -161,16 +173,35 @@ gboolean on_load_failed(WebKitWebView* webview, WebKitLoadEvent, const char* fai
   return TRUE;
 }
 
-void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
-  auto* window = static_cast<WindowCore*>(data);
-  if (event != WEBKIT_LOAD_COMMITTED || !window->page_load) return;
-  const char* uri = webkit_web_view_get_uri(webview);
-  if (Result<url::Url> page = url::parse(uri ? uri : "")) window->page_load(*page);
+// A document that names no origin of its own (about:blank, a data: address) never takes
+// the place of a web page in a guarded window. The engine asks no one about such an
+// address at the top (it sends no request, and its policy question doesn't say which
+// frame navigates), so a frame of another site could blank the web app with one; the
+// window goes back to the page it showed instead.
+bool replaces_web_page_with_opaque_document(const WindowCore& window, const std::string& uri) {
+  return window.navigation && is_web_address(window.shown_top) &&
+         (g_str_has_prefix(uri.c_str(), "about:") || g_str_has_prefix(uri.c_str(), "data:"));
 }
 
-// A dead web process leaves a blank window: reload the start page, which reconnects.
-// Capped, so a page that kills its process every time doesn't loop forever; after
-// that the start page's retry button is the way back.
+void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
+  auto* window = static_cast<WindowCore*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* committed = webkit_web_view_get_uri(webview);
+  const std::string uri = committed ? committed : "";
+  if (replaces_web_page_with_opaque_document(*window, uri)) {
+    webkit_web_view_load_uri(webview, window->shown_top.c_str());
+    return;
+  }
+  window->shown_top = uri;
+  if (!window->page_load) return;
+  if (Result<url::Url> page = url::parse(uri)) window->page_load(*page);
+}
+
+// A dead web process leaves a blank window: the start page reconnects and goes back to
+// the web page the window showed (the engine also ends a page's process itself, when
+// the page is redirected to a local file, say). Capped, so a page that kills
+// its process every time doesn't loop forever; after that the start page's retry
+// button is the way back.
 void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason,
                                gpointer data) {
   auto* window = static_cast<WindowCore*>(data);
@@ -180,8 +211,11 @@ void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminati
   }
   window->recoveries.push_back(now);
   std::string target = window->start_uri;
+  if (is_web_address(window->shown_top)) {
+    target += "#resume=" + std::string(gtk::GCharPtr(g_uri_escape_string(window->shown_top.c_str(), nullptr, FALSE)).get());
+  }
   if (static_cast<int>(window->recoveries.size()) > kMaxRecoveriesPerMinute) {
-    target += "#paused";
+    target = window->start_uri + "#paused";
   }
   webkit_web_view_load_uri(webview, target.c_str());
 }

@@ -31,6 +31,8 @@ struct WindowCore {
   // The last top-level address the navigation handler admitted: a failed load of it
   // shows the start page, and only its origin may ask for credentials.
   std::string admitted_top;
+  // The address of the document the window shows at its top (the last one committed).
+  std::string shown_top;
   // Counts the user's presses (keys, buttons, touches) in the window.
   std::uint64_t user_actions = 0;
   // The latest press, until a hand-off (or a new window) uses it up.

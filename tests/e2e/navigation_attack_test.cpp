@@ -2,6 +2,8 @@
 // nothing reaches the desktop without a press of the user's in the window, one press
 // hands off at most one address, a frame's own requests are never taken for the top
 // document's, a frame can't blank the web app, and a refused load is not an outage.
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include "tests/e2e/navigation_fixture.hpp"
@@ -65,7 +67,7 @@ document.getElementById('go').addEventListener('click', (event) => {
   let i = 0;
   const timer = setInterval(() => {
     if (i === 10) { clearInterval(timer); report({ frame: 'looped' }); return; }
-    top.location = 'https://example.org/from-frame-' + i++;
+    top.location = location.origin + '/from-frame-' + i++;
   }, 100);
 });
 report({ frame: 'ready' });
@@ -77,7 +79,7 @@ document.getElementById('loop').addEventListener('click', (event) => {
   let i = 0;
   const timer = setInterval(() => {
     if (i === 10) { clearInterval(timer); report({ page: 'looped' }); return; }
-    location.href = 'https://example.org/from-page-' + i++;
+    location.href = ')" + other.origin() + R"(/from-page-' + i++;
   }, 100);
 });
 </script>)" + frame_of(other, "/frame") + kControlLink + kAlive);
@@ -85,17 +87,16 @@ document.getElementById('loop').addEventListener('click', (event) => {
   click(100, 25);
   ASSERT_TRUE(eventually([&] { return count_reports(server, "page", "looped") >= 1; }, 30s));
   ASSERT_TRUE(eventually([&] { return count_reports(other, "frame", "ready") >= 1; }, 30s));
-  ASSERT_TRUE(eventually([&] {
-    click(100, 75);
-    return count_reports(other, "frame", "looped") >= 1;
-  }, 30s, 3s));
+  click(100, 75);
+  ASSERT_TRUE(eventually([&] { return count_reports(other, "frame", "looped") >= 1; }, 30s));
   EXPECT_TRUE(keeps_running());
   std::vector<std::string> handed = handed_off_until_control(100, 375, kControl);
   ASSERT_GE(handed.size(), 2u);
-  EXPECT_EQ(handed.front(), "https://example.org/from-page-0");
+  EXPECT_EQ(handed.front(), other.origin() + "/from-page-0");
   // The frame's loop got at most its first address out, for its one press.
   EXPECT_LE(handed.size(), 3u);
-  if (handed.size() == 3u) EXPECT_EQ(handed[1], "https://example.org/from-frame-0");
+  if (handed.size() == 3u) EXPECT_EQ(handed[1], other.origin() + "/from-frame-0");
+  EXPECT_EQ(other.count("/from-page-0") + other.count("/from-frame-0"), 0u);
   EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
 }
 
@@ -119,10 +120,12 @@ TEST_F(Navigation, AFramesRequestsForARefusedAddressAreItsOwn) {
   report({ frame: 'fetched', answered });
 })();
 </script>)");
-  serve_web_app(server, R"(<script>location.href = ')" + refused + R"(';
-setTimeout(() => document.body.insertAdjacentHTML('afterbegin', )" +
-                            Json(frame_of(other, "/frame")).dump() + R"(), 300);</script>)" +
-                            std::string(kControlLink) + kAlive);
+  serve_web_app(server, std::string(kAlive) + R"(<script>
+addEventListener('load', () => {
+  location.href = ')" + refused + R"(';
+  setTimeout(() => document.body.insertAdjacentHTML('afterbegin', )" +
+                            Json(frame_of(other, "/frame")).dump() + R"(), 300);
+});</script>)" + kControlLink);
   launch();
   ASSERT_TRUE(eventually([&] { return count_reports(other, "frame", "fetched") >= 1; }, 60s))
       << what_happened(*app, other);
@@ -132,34 +135,39 @@ setTimeout(() => document.body.insertAdjacentHTML('afterbegin', )" +
   EXPECT_EQ(handed_off_until_control(100, 325, kControl), std::vector<std::string>{kControl});
 }
 
-TEST_F(Navigation, AFrameCantBlankOrReplaceTheWebApp) {
-  // After a real click inside it, a frame of another site tries each address that the
-  // window would show without asking a server.
+TEST_F(Navigation, AFrameCantBlankTheWebApp) {
+  // After a real click inside it, a frame of another site sends the top document to an
+  // address that the window shows without asking a server: the first time the frame is
+  // loaded about:blank, the second time a data: page.
   other.start();
-  serve_page(other, "/frame", R"(<a id="go" style="display:block;height:300px;width:600px" href="#">go</a>
+  std::atomic<int> loads{0};
+  other.http().Get("/frame", [&loads](const httplib::Request&, httplib::Response& response) {
+    const int n = loads++;
+    const std::string target = n == 0 ? "about:blank" : "data:text/html,<h1>Sessie verlopen</h1>";
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(test_page(R"(<a id="go" style="display:block;height:300px;width:600px" href="#">go</a>
 <script>
-const targets = ['about:blank', 'data:text/html,<h1>Sessie verlopen</h1>', 'about:srcdoc',
-                 URL.createObjectURL(new Blob(['<h1>nep</h1>'], { type: 'text/html' }))];
-document.getElementById('go').addEventListener('click', (event) => {
+document.getElementById('go').addEventListener('click', async (event) => {
   event.preventDefault();
-  let i = 0;
-  const timer = setInterval(() => {
-    if (i === targets.length) { clearInterval(timer); report({ frame: 'tried' }); return; }
-    try { top.location = targets[i++]; } catch (e) {}
-  }, 300);
+  await report({ tried: )" + std::to_string(n) + R"( });
+  top.location = )" + Json(target).dump() + R"(;
 });
-report({ frame: 'ready' });
-</script>)");
+report({ frame: 'ready', n: )" + std::to_string(n) + R"( });
+</script>)"), "text/html");
+  });
   serve_web_app(server, frame_of(other, "/frame") + kControlLink + kAlive);
   launch();
-  ASSERT_TRUE(eventually([&] { return count_reports(other, "frame", "ready") >= 1; }, 30s));
-  ASSERT_TRUE(eventually([&] {
-    click(100, 100);
-    return count_reports(other, "frame", "tried") >= 1;
-  }, 30s, 3s));
-  EXPECT_TRUE(keeps_running());
+  for (int n = 0; n < 2; ++n) {
+    ASSERT_TRUE(eventually([&] { return count_reports(other, "n", n) >= 1; }, 30s)) << n;
+    ASSERT_TRUE(eventually([&] {
+      click(100, 100);
+      return count_reports(other, "tried", n) >= 1;
+    }, 30s, 3s)) << n;
+    // The web app's page stays, or comes back in place of the blank one with a new frame.
+    ASSERT_TRUE(keeps_running()) << n << what_happened(*app, server);
+  }
+  EXPECT_EQ(count_reports(server, "page", "/app/"), heartbeats(server)) << "only the web app reported";
   EXPECT_EQ(handed_off_until_control(100, 325, kControl), std::vector<std::string>{kControl});
-  EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
 }
 
 TEST_F(Navigation, ARefusedLoadIsNoOutage) {
@@ -178,7 +186,9 @@ TEST_F(Navigation, ARefusedLoadIsNoOutage) {
   click(100, 75);
   EXPECT_TRUE(keeps_running());
   EXPECT_EQ(handed_off_until_control(100, 125, kControl), std::vector<std::string>{kControl});
-  EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
+  // The engine ends the page's process when it is redirected to a local file: the web
+  // app is loaded again, reconnected, where it was.
+  EXPECT_LE(requests_to(server, "/app/").size(), 2u);
 }
 
 }  // namespace

@@ -123,6 +123,8 @@ bool ask_ui_process(guint64 page_id, const char* uri) {
 // for a top-level document, "iframe", "image", "empty" and the like for everything else.
 // Empty when the request carries none (addresses other than http(s)).
 std::string destination_of(WebKitURIRequest* request) {
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (!uri || (!g_str_has_prefix(uri, "http:") && !g_str_has_prefix(uri, "https:"))) return "";
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
   const char* destination = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
   return destination ? destination : "";
