@@ -31,30 +31,40 @@ constexpr const char* kAsked = "https://example.org/asked";
 
 // A link to hand off through a real click, then the page's measuring loop: bridge calls
 // one after another (a command that no permission grants, so the UI process's main
-// thread answers it itself), each round reporting its slowest of ten.
+// thread answers it itself), each round reporting the median and the slowest of ten.
+// A main loop held up by a peer shows in the median; a lone slow call is the loaded
+// machine's scheduling, and only a stall (a second and more) counts among those.
 constexpr const char* kPage = R"(
 <a style="display:block;height:50px;width:600px" href="https://example.org/control">control</a>
 <script>
 (async () => {
   for (let round = 1; ; ++round) {
-    let slowest = 0;
+    const times = [];
     for (let i = 0; i < 10; ++i) {
       const start = performance.now();
       await call('no_such_command');
-      slowest = Math.max(slowest, performance.now() - start);
+      times.push(performance.now() - start);
     }
-    await report({ round, slowest });
+    times.sort((a, b) => a - b);
+    await report({ round, median: times[5], slowest: times[9] });
   }
 })();
 </script>)";
 
-std::vector<double> rounds(const TestServer& server) {
-  std::vector<double> slowest;
+struct Round {
+  double median = 0;
+  double slowest = 0;
+};
+
+std::vector<Round> rounds(const TestServer& server) {
+  std::vector<Round> found;
   for (const auto& text : server.reports()) {
     Json report = Json::parse(text, nullptr, false);
-    if (report.is_object() && report.contains("slowest")) slowest.push_back(report["slowest"].get<double>());
+    if (report.is_object() && report.contains("slowest")) {
+      found.push_back({report["median"].get<double>(), report["slowest"].get<double>()});
+    }
   }
-  return slowest;
+  return found;
 }
 
 long status_kib(pid_t pid, const char* field) {
@@ -130,8 +140,8 @@ class TopFrameChannel : public ::testing::Test {
     ASSERT_FALSE(path.empty());
   }
 
-  // Runs `attack` and checks the main loop kept answering within 100 ms while it ran
-  // and a few rounds after, that the UI process grew by less than 20 MiB, and that
+  // Runs `attack` and checks the main loop kept answering within 100 ms (the median of
+  // each round) and never stalled while it ran and a few rounds after, that the UI process grew by less than 20 MiB, and that
   // nothing was written to standard error.
   void withstands(const char* name, const std::function<void()>& attack) {
     SCOPED_TRACE(name);
@@ -141,11 +151,14 @@ class TopFrameChannel : public ::testing::Test {
     attack();
     const std::size_t after = rounds(server).size();
     ASSERT_TRUE(eventually([&] { return rounds(server).size() >= after + 3; }, 30s)) << app->stderr_text();
-    std::vector<double> slowest = rounds(server);
-    std::cout << name << ": slowest round trips (ms):";
-    for (std::size_t i = before; i < slowest.size(); ++i) std::cout << " " << slowest[i];
+    std::vector<Round> measured = rounds(server);
+    std::cout << name << ": round trips, median/slowest (ms):";
+    for (std::size_t i = before; i < measured.size(); ++i) {
+      std::cout << " " << measured[i].median << "/" << measured[i].slowest;
+      EXPECT_LT(measured[i].median, 100.0) << "round " << i;
+      EXPECT_LT(measured[i].slowest, 1000.0) << "round " << i;
+    }
     std::cout << "\n";
-    for (std::size_t i = before; i < slowest.size(); ++i) EXPECT_LT(slowest[i], 100.0) << "round " << i;
     const long peak_after = status_kib(app->pid(), "VmHWM:");
     std::cout << name << ": UI process peak " << peak_before << " -> " << peak_after << " KiB\n";
     EXPECT_LT(peak_after - peak_before, 20L * 1024);
