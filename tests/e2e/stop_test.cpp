@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/e2e/desktop_peers.hpp"
 #include "tests/e2e/engine_processes.hpp"
@@ -43,7 +44,10 @@ TEST(Stop, AStopSignalEndsTheAppAsClosingTheWindowDoes) {
     WindowManager manager(desktop);
     ASSERT_FALSE(manager.failure()) << *manager.failure();
     TestServer server;
-    serve_web_app(server, "<script>report({ loaded: location.href })</script>");
+    // The page says when its view has the new size: by then the window has it too,
+    // which the X server's geometry alone doesn't promise.
+    serve_web_app(server, "<script>report({ loaded: location.href });"
+                          "addEventListener('resize', () => report({ width: innerWidth }));</script>");
     const std::string state = desktop.home() + "/state/com.fennivox.velomir/window-main.state";
     auto app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()},
                                        {"XDG_STATE_HOME", desktop.home() + "/state"}});
@@ -52,6 +56,13 @@ TEST(Stop, AStopSignalEndsTheAppAsClosingTheWindowDoes) {
     ASSERT_TRUE(window);
     desktop.xdotool({"windowsize", "--sync", *window, "900", "700"});
     ASSERT_TRUE(eventually([&] { return desktop.window_size(*window) == std::make_pair(900, 700); }, 10s));
+    ASSERT_TRUE(eventually([&] {
+      for (const auto& text : server.reports()) {
+        nlohmann::json report = nlohmann::json::parse(text, nullptr, false);
+        if (report.is_object() && report.contains("width") && report["width"].get<int>() <= 900) return true;
+      }
+      return false;
+    }, 20s));
     ASSERT_FALSE(web_processes_of(app->pid()).empty());
     ASSERT_EQ(socket_folders(desktop).size(), 1u);
 
