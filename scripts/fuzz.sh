@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target for a bounded time: the URL fuzzers (url/fuzz/run.sh), then
 # the fuzzers of the other parsers of outside input, each on the seeds kept beside it:
-# the script bridge's request parser (shell/fuzz) and the server answer (app/fuzz).
+# the script bridge's request parser and the top-frame channel's session (shell/fuzz), and
+# the server answer (app/fuzz).
 #
 #   scripts/fuzz.sh [build-dir]          default build dir: <repo>/../build-url-fuzz
 #   VELOMIR_FUZZ_SECONDS=30              time per fuzzer, at most
@@ -21,11 +22,12 @@ jobs="${VELOMIR_FUZZ_JOBS:-2}"
 status=0
 "$repo/url/fuzz/run.sh" "$build_dir" || status=1
 
-cmake --build "$build_dir" --target ipc_request_fuzzer server_answer_fuzzer -j "$jobs"
+cmake --build "$build_dir" --target ipc_request_fuzzer top_frame_session_fuzzer server_answer_fuzzer -j "$jobs"
 
 # fuzzer name, folder (source and build), dictionary or "".
 targets=(
   "ipc_request_fuzzer shell/fuzz shell/fuzz/ipc.dict"
+  "top_frame_session_fuzzer shell/fuzz shell/fuzz/top_frame.dict"
   "server_answer_fuzzer app/fuzz "
 )
 for target in "${targets[@]}"; do

@@ -1,4 +1,7 @@
 // Builder, App and AppHandle of the GTK backend: GtkApplication owns the main loop.
+#include <glib-unix.h>
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -98,6 +101,27 @@ void on_activate(GtkApplication* app, gpointer data) {
   }
 }
 
+// Logging out, `kill` and Ctrl+C end the app as closing its windows does: each window
+// saves what it keeps on closing, and the main loop ends when the last one has gone.
+gboolean on_stop_signal(gpointer data) {
+  auto* app = static_cast<GtkApplication*>(data);
+  // Held, because closing "main" closes the windows it opened: a closed window is
+  // left alone.
+  GList* windows = g_list_copy_deep(gtk_application_get_windows(app), [](gconstpointer window, gpointer) {
+    return static_cast<gpointer>(g_object_ref(G_OBJECT(window)));
+  }, nullptr);
+  for (GList* window = windows; window; window = window->next) gtk_window_close(GTK_WINDOW(window->data));
+  g_list_free_full(windows, g_object_unref);
+  // Without a window (the setup hook not run yet, or a window that stayed) the loop
+  // would keep going: end it.
+  g_application_quit(G_APPLICATION(app));
+  return G_SOURCE_CONTINUE;
+}
+
+void end_on_stop_signals(GtkApplication* app) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_stop_signal, app);
+}
+
 }  // namespace
 
 Result<App> Builder::build(Context context) {
@@ -120,7 +144,14 @@ Result<App> Builder::build(Context context) {
   core->gtk_app = gtk_application_new(core->context.config.identifier.c_str(),
                                       G_APPLICATION_DEFAULT_FLAGS);
   std::string lock = gtk::instance_lock_path(core->context.config.identifier);
-  if (gtk::claim_instance(G_APPLICATION(core->gtk_app), lock) == gtk::Instance::secondary) {
+  gtk::Instance instance = gtk::claim_instance(G_APPLICATION(core->gtk_app), lock);
+  if (instance == gtk::Instance::lock_not_ours) {
+    std::fprintf(stderr,
+                 "%s is not started again: %s is not a file of yours (a link, a folder or another "
+                 "user's file), so another instance is assumed to run; remove it if none does\n",
+                 core->context.config.product_name.c_str(), lock.c_str());
+  }
+  if (instance != gtk::Instance::primary) {
     core->secondary = true;
     return App(core);
   }
@@ -149,6 +180,7 @@ void App::run() {
   }
   core_->ui_thread = std::this_thread::get_id();
   core_->loop_running = true;
+  end_on_stop_signals(core_->gtk_app);
   int status = g_application_run(G_APPLICATION(core_->gtk_app), 0, nullptr);
   core_->loop_running = false;
   gtk::remove_top_frame_channel(*core_);

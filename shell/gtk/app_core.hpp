@@ -17,6 +17,10 @@
 #include "shell/shell.hpp"
 #include "shell/task_pool.hpp"
 
+namespace velomir::shell::gtk {
+struct TopFrameChannel;
+}
+
 namespace velomir::shell::detail {
 
 struct WindowCore;
@@ -40,8 +44,7 @@ struct AppCore {
   UrlOpener* opener = nullptr;
 
   // Where the web processes ask before a top-level request (top_frame_channel.cpp).
-  GSocketService* top_frame_service = nullptr;
-  std::string top_frame_folder;
+  std::shared_ptr<gtk::TopFrameChannel> top_frame;
 
   // Set while the main loop runs; posting to the UI thread fails once it has ended.
   std::atomic<bool> loop_running{false};

@@ -1,24 +1,40 @@
 #include "shell/gtk/single_instance.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace velomir::shell::gtk {
 
 namespace {
 
+enum class Lock { held, busy, not_ours };
+
 // A lock that the kernel lets go of when the process ends, however it ends, so a
 // crashed instance never blocks the next start. The descriptor stays open (and
 // locked) for the rest of the process's life.
-bool hold_lock(const std::string& path) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  // A lock file that can't be made (no runtime folder, say) must not keep the app
-  // from starting at all.
-  if (fd < 0) return true;
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+//
+// The runtime folder is the user's, but a link planted there could point the lock at
+// any file, and a file that isn't ours can't be trusted to mean anything: both are
+// taken as "not ours", never followed or used.
+Lock hold_lock(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
+  if (fd < 0) {
+    // A lock file that can't be made (no runtime folder, say) must not keep the app
+    // from starting at all; one that exists and can't be opened is someone else's.
+    return errno == ENOENT || errno == ENOTDIR || errno == EROFS ? Lock::held : Lock::not_ours;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    close(fd);
+    return Lock::not_ours;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::held;
   close(fd);
-  return false;
+  return Lock::busy;
 }
 
 }  // namespace
@@ -39,7 +55,12 @@ Instance claim_instance(GApplication* app, const std::string& lock_path) {
   // Registered as the primary on the bus, or without a bus at all (then GLib runs the
   // app as if it were not unique): the lock keeps a second profile user out in both
   // cases, for instance one started from another session bus.
-  return hold_lock(lock_path) ? Instance::primary : Instance::secondary;
+  switch (hold_lock(lock_path)) {
+    case Lock::held: return Instance::primary;
+    case Lock::busy: return Instance::secondary;
+    case Lock::not_ours: return Instance::lock_not_ours;
+  }
+  return Instance::secondary;
 }
 
 }  // namespace velomir::shell::gtk

@@ -5,7 +5,9 @@
 // checks, through a round trip of the web app's own page, that the app still answers.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -129,7 +131,8 @@ TEST(BridgeAttack, ThePermittedPageCallsOnlyWithArgumentsInAHeader) {
   EXPECT_EQ((*results)["both"], refusal(shell::ipc::kTwoArgumentHeadersError));
   EXPECT_EQ((*results)["not_json"], refusal(shell::ipc::kInvalidJsonError));
   EXPECT_EQ((*results)["over_limit"], refusal(shell::ipc::kArgumentsTooLargeError));
-  EXPECT_EQ((*results)["past_any_limit"], refusal(shell::ipc::kArgumentsTooLargeError));
+  // Past what any call within the limit can encode to: stopped before it leaves the page.
+  EXPECT_TRUE(stopped_in_the_page((*results)["past_any_limit"])) << (*results)["past_any_limit"];
   EXPECT_EQ((*results)["too_large"], json({{"error", shell::ipc::kArgumentsTooLargeError}}));
   EXPECT_EQ((*results)["bridge"], json({{"ok", true}, {"value", true}}));
   EXPECT_TRUE(app->running());
@@ -173,6 +176,76 @@ TEST(BridgeAttack, AHugeBodyFromARefusedFrameNeverReachesTheApp) {
   const long peak_kib = status_kib(app->pid(), "VmHWM:").value_or(-1);
   std::cout << "UI process peak RSS (VmHWM): " << peak_kib << " KiB\n";
   EXPECT_LT(peak_kib, 300L * 1024);
+  EXPECT_TRUE(app->running());
+}
+
+// 50 MiB argument headers, from the web app's own page and from a refused frame inside
+// it: the page's own process stops them, so the bridge never gets them and the web app's
+// calls still answer. The engine itself still tells the UI process about every request
+// it starts, headers and all (two bytes a character), before any extension hears of it;
+// that copy is the floor of the UI process's peak here (an ordinary same-origin request
+// with such a header, which goes out, costs half as much again).
+TEST(BridgeAttack, HugeArgumentHeadersStopInThePage) {
+  constexpr const char* kHugeHeaders = R"JS(
+      const huge = 'x'.repeat(50 * 1024 * 1024);
+      const url = 'velomir-ipc://localhost/notify';
+      return {
+        arguments: await get(url, { 'Velomir-Arguments': huge }),
+        bytes: await get(url, { 'Velomir-Bytes': huge }),
+        just_past_the_limit: await get(url, { 'Velomir-Arguments': 'x'.repeat(3 * 1024 * 1024 + 1) }),
+      };
+  )JS";
+  TestServer other;
+  other.http().Get("/frame", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(third_party_frame(kHugeHeaders), "text/html");
+  });
+  other.start();
+
+  // The page waits for the test's go (a request the server holds until then), so the
+  // UI process's peak can be read before the attack.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool go = false;
+  Desktop desktop;
+  TestServer server;
+  server.http().Get("/go", [&](const httplib::Request&, httplib::Response& response) {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, 60s, [&] { return go; });
+    response.set_content("go", "text/plain");
+  });
+  serve_web_app(server, std::string("<script>") + kRawRequests + R"JS(
+(async () => {
+  await report({ ready: true });
+  await fetch('/go');
+  const own = await (async () => {)JS" + kHugeHeaders + R"JS(})();
+  const frameDone = new Promise((resolve) => window.addEventListener('message', resolve));
+  const frame = document.createElement('iframe');
+  frame.src = )JS" + json(other.origin() + "/frame").dump() + R"JS(;
+  document.body.append(frame);
+  await frameDone;
+  await report({ own, after: await call('enable_notifications') });
+})();
+</script>)JS");
+  auto app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
+  ASSERT_TRUE(find_report(server, "ready", 40s)) << app->stderr_text();
+  const long peak_before = status_kib(app->pid(), "VmHWM:").value_or(-1);
+  {
+    std::lock_guard lock(mutex);
+    go = true;
+  }
+  changed.notify_all();
+
+  std::optional<json> frame = find_report(other, "arguments", 60s);
+  std::optional<json> own = find_report(server, "own", 60s);
+  ASSERT_TRUE(frame && own) << app->stderr_text();
+  for (const char* attack : {"arguments", "bytes", "just_past_the_limit"}) {
+    EXPECT_TRUE(stopped_in_the_page((*frame)[attack])) << "frame " << attack << ": " << (*frame)[attack];
+    EXPECT_TRUE(stopped_in_the_page((*own)["own"][attack])) << "own " << attack << ": " << (*own)["own"][attack];
+  }
+  EXPECT_EQ((*own)["after"], json({{"ok", true}, {"value", true}}));
+  const long peak_after = status_kib(app->pid(), "VmHWM:").value_or(-1);
+  std::cout << "UI process peak (VmHWM): " << peak_before << " -> " << peak_after << " KiB\n";
+  EXPECT_LT(peak_after - peak_before, 120L * 1024);
   EXPECT_TRUE(app->running());
 }
 

@@ -15,15 +15,16 @@
 // or a subresource that asks for exactly the top document's address is judged like the
 // top document (it gets the same answer, so nothing is let through that the top
 // document wasn't), and everything else goes out untouched, as it would without us.
-// The answer comes from the UI process over a socket that only this app's processes
-// can open; without an answer (no socket, a closed one, a stalled UI process) the
+// The answer comes from the UI process over a socket in a folder of this user's, where
+// a connection counts only once it has shown the secret the UI process gave this
+// extension when it loaded it; without an answer (no socket, a closed one, a stalled UI process) the
 // request is refused, never let through.
 //
 // The same signal guards the script bridge: a call is a GET with its arguments in a
-// header, and the engine carries a request into the UI process whole, body and all,
+// header, and the engine carries a request into the UI process whole, body and headers,
 // before the app can look at it. A request to the bridge with another method (which may
-// carry a body of any size and kind) is stopped here, in the page's own process, and
-// fails there as a network error.
+// carry a body of any size and kind) or with an argument header past the bridge's limit
+// is stopped here, in the page's own process, and fails there as a network error.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <webkit/webkit-web-process-extension.h>
 
@@ -47,6 +49,9 @@ constexpr const char* kRefusedAddress = "velomir-refused:";
 // at a time on the web process's main thread, so questions and answers never interleave.
 struct Channel {
   std::string path;
+  // Shown first on every connection: the UI process answers only its own web
+  // processes, and this is how it knows them.
+  std::string secret;
   int fd = -1;
 };
 
@@ -87,14 +92,15 @@ std::optional<bool> read_answer(int fd) {
   return std::nullopt;
 }
 
-int connect_to(const char* path) {
+int connect_to(const Channel& ch) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (std::strlen(path) >= sizeof address.sun_path) return -1;
-  std::strcpy(address.sun_path, path);
+  if (ch.path.size() >= sizeof address.sun_path) return -1;
+  std::strcpy(address.sun_path, ch.path.c_str());
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      !write_all(fd, ch.secret + "\n")) {
     close(fd);
     return -1;
   }
@@ -104,7 +110,7 @@ int connect_to(const char* path) {
 bool ask_ui_process(guint64 page_id, const char* uri) {
   Channel* ch = channel();
   // A connection lost earlier (a stalled or garbled answer) is opened afresh.
-  if (ch->fd < 0 && !ch->path.empty()) ch->fd = connect_to(ch->path.c_str());
+  if (ch->fd < 0 && !ch->path.empty()) ch->fd = connect_to(*ch);
   if (ch->fd < 0) return false;
   // The engine hands us serialized URLs, which hold no spaces or line breaks; anything
   // else could split the question, so it is refused.
@@ -150,25 +156,47 @@ bool is_bridge_request(const char* uri) {
   return g_ascii_strncasecmp(uri, kScheme.data(), kScheme.size()) == 0 && uri[kScheme.size()] == ':';
 }
 
-// The engine shows a request's method only while its address is an HTTP one, though it
-// keeps the method for every request. So the bridge request is given an HTTP address
-// just long enough to read it, then its own again. Calls are GETs; a CORS preflight
-// (OPTIONS) has no body either.
-bool is_bodiless_method(WebKitURIRequest* request) {
-  using velomir::shell::ipc::kMethod;
+// What of a bridge request the engine shows only while its address is an HTTP one,
+// though it keeps it for every request: the method and the headers. So the request is
+// given an HTTP address just long enough to read them, then its own again.
+struct BridgeRequestShape {
+  bool bodiless = false;
+  bool headers_within_limit = false;
+};
+
+bool header_within_limit(SoupMessageHeaders* headers, std::string_view name) {
+  const char* value = headers ? soup_message_headers_get_one(headers, std::string(name).c_str()) : nullptr;
+  return !value || std::strlen(value) <= velomir::shell::ipc::kMaxArgumentHeaderLength;
+}
+
+BridgeRequestShape shape_of(WebKitURIRequest* request) {
+  using namespace velomir::shell::ipc;
   const std::string address = webkit_uri_request_get_uri(request);
   webkit_uri_request_set_uri(request, "http://localhost/");
+  BridgeRequestShape shape;
+  // Calls are GETs; a CORS preflight (OPTIONS) has no body either.
   const char* method = webkit_uri_request_get_http_method(request);
-  const bool bodiless = !method || g_strcmp0(method, kMethod.data()) == 0 || g_strcmp0(method, "OPTIONS") == 0;
+  shape.bodiless = !method || g_strcmp0(method, kMethod.data()) == 0 || g_strcmp0(method, "OPTIONS") == 0;
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  shape.headers_within_limit =
+      header_within_limit(headers, kArgumentsHeader) && header_within_limit(headers, kBytesHeader);
   webkit_uri_request_set_uri(request, address.c_str());
-  return bodiless;
+  return shape;
+}
+
+// A call the UI process would refuse anyway, but only after the engine had copied it
+// there whole: one with a body, or with arguments past the bridge's limit. Stopped here,
+// the copy is made nowhere but in this process.
+bool is_refused_bridge_request(WebKitURIRequest* request) {
+  const BridgeRequestShape shape = shape_of(request);
+  return !shape.bodiless || !shape.headers_within_limit;
 }
 
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
                          WebKitURIResponse* redirected, gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
   // Cancelled: the page's fetch fails, and nothing of the request leaves this process.
-  if (uri && is_bridge_request(uri) && !is_bodiless_method(request)) return TRUE;
+  if (uri && is_bridge_request(uri) && is_refused_bridge_request(request)) return TRUE;
   if (!uri || !is_top_document_request(page, request, uri, redirected)) return FALSE;
   if (!ask_ui_process(webkit_web_page_get_id(page), uri)) {
     // Not cancelled (TRUE): the engine would then commit an empty document in place of
@@ -188,14 +216,16 @@ void on_page_created(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
     WebKitWebProcessExtension* extension, GVariant* user_data) {
   const char* socket_path = nullptr;
-  if (user_data && g_variant_is_of_type(user_data, G_VARIANT_TYPE("(s)"))) {
-    g_variant_get(user_data, "(&s)", &socket_path);
+  const char* secret = nullptr;
+  if (user_data && g_variant_is_of_type(user_data, G_VARIANT_TYPE("(ss)"))) {
+    g_variant_get(user_data, "(&s&s)", &socket_path, &secret);
   }
   // Without the UI process's socket every top-level request is refused (ask_ui_process
   // answers no): the guard fails closed.
   if (socket_path) {
     channel()->path = socket_path;
-    channel()->fd = connect_to(socket_path);
+    channel()->secret = secret;
+    channel()->fd = connect_to(*channel());
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }
