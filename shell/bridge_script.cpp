@@ -41,8 +41,9 @@ std::string bridge_script() {
       for (let i = 0; i < bytes.length; ++i) encoded += hex[bytes[i]];
       return { [bytesHeader]: encoded };
     }
+    // Always a header, "{}" for none: the bridge takes only requests that carry one.
     const text = stringify(args === undefined ? {} : args);
-    if (text === undefined) return { [argumentsHeader]: '' };
+    if (text === undefined) return { [argumentsHeader]: '%7B%7D' };
     const encoded = encodeText(text);
     let escapes = 0;
     for (let at = encoded.indexOf('%'); at >= 0; at = encoded.indexOf('%', at + 3)) ++escapes;

@@ -21,6 +21,11 @@ Result<std::string> command_from_path(std::string_view path) {
   return command;
 }
 
+Result<void> check_made_by_script(const ArgumentHeaders& headers) {
+  if (!headers.json && !headers.bytes) return fail(std::string(kNotAScriptCallError));
+  return {};
+}
+
 namespace {
 
 // The header's length is judged before anything is decoded, so an oversized header
@@ -35,13 +40,13 @@ Result<std::string> decoded_argument(std::string_view header) {
 }  // namespace
 
 Result<Payload> parse_arguments(const ArgumentHeaders& headers) {
+  if (Result<void> marked = check_made_by_script(headers); !marked) return marked.error();
   if (headers.json && headers.bytes) return fail(std::string(kTwoArgumentHeadersError));
   if (headers.bytes) {
     Result<std::string> bytes = decoded_argument(*headers.bytes);
     if (!bytes) return bytes.error();
     return Payload(Bytes(bytes->begin(), bytes->end()));
   }
-  if (!headers.json) return Payload(Json::object());
   Result<std::string> text = decoded_argument(*headers.json);
   if (!text) return text.error();
   // An empty header is a call without arguments.
@@ -52,6 +57,7 @@ Result<Payload> parse_arguments(const ArgumentHeaders& headers) {
 }
 
 Result<Request> parse_request(std::string_view path, const ArgumentHeaders& headers) {
+  if (Result<void> marked = check_made_by_script(headers); !marked) return marked.error();
   Result<std::string> command = command_from_path(path);
   if (!command) return command.error();
   Result<Payload> payload = parse_arguments(headers);

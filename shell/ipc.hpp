@@ -2,8 +2,10 @@
 // sends GET <ipc scheme>://localhost/<command> with its arguments in a request header;
 // the answer is a JSON body with a 2xx status (resolve) or a 4xx status (reject).
 //
-// A call is judged in two steps: first its head (method, host, command), and only for a
-// permitted call its arguments, so nothing a refused caller sent is ever decoded.
+// A call is judged in steps: first whether a script made it at all (it carries an
+// argument header, which markup can't set), then its head (method, host, command), and
+// only for a permitted call its arguments, so nothing a refused caller sent is ever
+// decoded.
 #pragma once
 
 #include <optional>
@@ -28,6 +30,9 @@ inline constexpr std::string_view kTwoArgumentHeadersError =
 inline constexpr std::string_view kArgumentsTooLargeError =
     "the call's arguments are larger than the script bridge's limit of 1 MiB";
 inline constexpr std::string_view kInvalidJsonError = "invalid JSON payload";
+inline constexpr std::string_view kNotAScriptCallError =
+    "the script bridge answers only calls made by script, with a Velomir-Arguments or "
+    "Velomir-Bytes header";
 
 // method: the request's method; host: the request URI's host; path: its path ("/notify").
 // Fail with the texts above.
@@ -41,7 +46,14 @@ struct ArgumentHeaders {
   std::optional<std::string_view> bytes;  // Velomir-Bytes
 };
 
-// The payload the headers carry: an empty JSON object when there are none.
+// An image, a style sheet, a script, a frame or a form can ask for a bridge address, but
+// none of them can add a header; only a page's script can. So a request with neither
+// argument header is no call, whatever it asks for, and is refused before anything
+// else about it is looked at.
+Result<void> check_made_by_script(const ArgumentHeaders& headers);
+
+// The payload the headers carry. An empty Velomir-Arguments header is a call without
+// arguments (an empty JSON object); no header at all is no call.
 Result<Payload> parse_arguments(const ArgumentHeaders& headers);
 
 struct Request {
@@ -49,8 +61,8 @@ struct Request {
   Payload payload;
 };
 
-// The whole road for a request already in memory (tests, fuzzing): path, then
-// arguments, with the same texts as the engine's road.
+// The whole road for a request already in memory (tests, fuzzing): the script's mark,
+// path, then arguments, with the same texts as the engine's road.
 Result<Request> parse_request(std::string_view path, const ArgumentHeaders& headers);
 
 struct Answer {

@@ -34,7 +34,7 @@ TEST(IpcRequest, OnlyGetIsACall) {
 }
 
 // Arguments arrive percent-encoded in one header: JSON text in one, raw bytes in the
-// other, none at all for a call without arguments.
+// other; an empty JSON header is a call without arguments.
 TEST(IpcRequest, ArgumentsAreDecodedJsonOrBytes) {
   struct Case {
     const char* name;
@@ -45,7 +45,6 @@ TEST(IpcRequest, ArgumentsAreDecodedJsonOrBytes) {
       {"unencoded json", json_arguments(R"({"title":"a"})"), Json({{"title", "a"}})},
       {"utf-8", json_arguments("%7B%22t%22%3A%22%C3%A9%F0%9F%9A%B2%22%7D"), Json({{"t", "\u00e9\U0001F6B2"}})},
       {"empty header", json_arguments(""), Json::object()},
-      {"no header", {}, Json::object()},
       {"json value", json_arguments("%5B1%2Cnull%5D"), Json::array({1, nullptr})},
       {"bytes", {std::nullopt, "%00%01%FF"}, Bytes{0, 1, 255}},
       {"no bytes", {std::nullopt, ""}, Bytes{}},
@@ -69,11 +68,42 @@ TEST(IpcRequest, MalformedCallsAreErrors) {
       {"not json", "/notify", json_arguments("%7Bnot%20json"), kInvalidJsonError},
       {"ill-formed utf-8", "/notify", json_arguments("%22%FF%22"), kInvalidJsonError},
       {"both headers", "/notify", {"{}", ""}, kTwoArgumentHeadersError},
+      // What markup asks for: no header at all, whatever else is wrong with it.
+      {"no header", "/notify", {}, kNotAScriptCallError},
+      {"no header and no command", "/", {}, kNotAScriptCallError},
   };
   for (const auto& c : cases) {
     Result<Request> request = parse_request(c.path, c.headers);
     ASSERT_FALSE(request) << c.name;
     EXPECT_EQ(request.error().message, c.error) << c.name;
+  }
+}
+
+// Only script can add a header to a request; an image, a style sheet, a frame or a
+// form asking for a bridge address carries neither.
+TEST(IpcRequest, OnlyARequestWithAnArgumentHeaderIsACall) {
+  struct Case {
+    const char* name;
+    ArgumentHeaders headers;
+    bool call;
+  } cases[] = {
+      {"none", {}, false},
+      {"json", json_arguments("%7B%7D"), true},
+      {"empty json", json_arguments(""), true},
+      {"bytes", {std::nullopt, ""}, true},
+      {"both", {"{}", "%00"}, true},  // a call, refused later for its two headers
+  };
+  for (const auto& c : cases) {
+    Result<void> checked = check_made_by_script(c.headers);
+    EXPECT_EQ(checked.ok(), c.call) << c.name;
+    if (!checked) {
+      EXPECT_EQ(checked.error().message, kNotAScriptCallError) << c.name;
+    }
+    Result<Payload> payload = parse_arguments(c.headers);
+    if (!c.call) {
+      ASSERT_FALSE(payload) << c.name;
+      EXPECT_EQ(payload.error().message, kNotAScriptCallError) << c.name;
+    }
   }
 }
 

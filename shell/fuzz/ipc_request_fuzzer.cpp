@@ -49,6 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   velomir::Result<ipc::Request> request = ipc::parse_request(path, headers);
   velomir::Result<std::string> command = ipc::command_from_path(path);
   velomir::Result<Payload> payload = ipc::parse_arguments(headers);
+  const bool made_by_script = headers.json || headers.bytes;
+  require(ipc::check_made_by_script(headers).ok() == made_by_script);
+  if (!made_by_script) {
+    require(!request.ok() && request.error().message == ipc::kNotAScriptCallError);
+    require(!payload.ok() && payload.error().message == ipc::kNotAScriptCallError);
+  }
   require(request.ok() == (command.ok() && payload.ok()));
   if (command) {
     require(!command->empty());
@@ -68,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     // What the parser accepted goes back to the page as an answer and reads the same.
     const Json& arguments = std::get<Json>(payload.value());
-    if (!headers.json || headers.json->empty()) require(arguments == Json::object());
+    if (headers.json->empty()) require(arguments == Json::object());
     const ipc::Answer answer = ipc::encode_answer(true, arguments);
     require(answer.status == 200);
     require(Json::parse(answer.body, nullptr, false) == arguments);

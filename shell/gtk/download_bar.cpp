@@ -168,6 +168,53 @@ void DownloadBar::failed(RowId id, const std::string& reason) {
   trim();
 }
 
+void DownloadBar::ask(const std::string& text, Action allow, Action refuse) {
+  if (question_ != nullptr) return;
+  allow_ = std::move(allow);
+  refuse_ = std::move(refuse);
+  question_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_widget_set_margin_start(question_, 12);
+  gtk_widget_set_margin_end(question_, 6);
+  gtk_widget_set_margin_top(question_, 4);
+  gtk_widget_set_margin_bottom(question_, 4);
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  gtk_widget_set_hexpand(label, TRUE);
+  gtk_widget_add_css_class(label, "heading");
+  GtkWidget* refuse_button = gtk_button_new_with_mnemonic("_Weigeren");
+  GtkWidget* allow_button = gtk_button_new_with_mnemonic("_Toestaan");
+  for (GtkWidget* button : {refuse_button, allow_button}) gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
+  g_signal_connect(allow_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer bar) {
+                     static_cast<DownloadBar*>(bar)->answer(true);
+                   }),
+                   this);
+  g_signal_connect(refuse_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer bar) {
+                     static_cast<DownloadBar*>(bar)->answer(false);
+                   }),
+                   this);
+  gtk_box_append(GTK_BOX(question_), label);
+  gtk_box_append(GTK_BOX(question_), refuse_button);
+  gtk_box_append(GTK_BOX(question_), allow_button);
+  gtk_box_prepend(GTK_BOX(box_), question_);
+  gtk_widget_set_visible(box_, TRUE);
+}
+
+void DownloadBar::answer(bool allowed) {
+  if (question_ == nullptr) return;
+  // The buttons go with the question: unparent it only once their handler has returned.
+  GtkWidget* question = question_;
+  question_ = nullptr;
+  g_object_ref(question);
+  gtk_box_remove(GTK_BOX(box_), question);
+  g_idle_add_once([](gpointer widget) { g_object_unref(widget); }, question);
+  Action chosen = std::move(allowed ? allow_ : refuse_);
+  allow_ = nullptr;
+  refuse_ = nullptr;
+  if (rows_.empty()) gtk_widget_set_visible(box_, FALSE);
+  if (chosen) chosen();
+}
+
 DownloadBar::Row* DownloadBar::find(RowId id) {
   auto found = rows_.find(id);
   return found == rows_.end() ? nullptr : found->second.get();
@@ -181,7 +228,7 @@ void DownloadBar::remove(RowId id) {
   Row* row = found->second.release();
   rows_.erase(found);
   g_idle_add_once([](gpointer data) { delete static_cast<Row*>(data); }, row);
-  if (rows_.empty()) gtk_widget_set_visible(box_, FALSE);
+  if (rows_.empty() && question_ == nullptr) gtk_widget_set_visible(box_, FALSE);
 }
 
 void DownloadBar::trim() {

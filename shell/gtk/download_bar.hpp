@@ -1,6 +1,7 @@
 // The download bar at the bottom of a window: a row per download with its file name,
 // its progress, and what can be done with it (cancel while running; open it or show it
-// in its folder when saved; the reason when it failed). Native widgets, not a page, so a
+// in its folder when saved; the reason when it failed), and above them the question
+// whether a page may download more. Native widgets, not a page, so a
 // page can neither hide nor fake it.
 #pragma once
 
@@ -37,6 +38,12 @@ class DownloadBar {
   void saved(RowId row, const std::string& name, Action open, Action show_in_folder);
   void failed(RowId row, const std::string& reason);
 
+  // A question above the rows with "Toestaan" and "Weigeren"; one at a time: a second
+  // ask while one is open leaves the open one and its answers as they are. The answer
+  // runs once, after the question has gone.
+  void ask(const std::string& question, Action allow, Action refuse);
+  bool asking() const { return question_ != nullptr; }
+
   struct Row;
 
  private:
@@ -44,7 +51,12 @@ class DownloadBar {
   void remove(RowId row);
   void trim();
 
+  void answer(bool allowed);
+
   GtkWidget* box_;
+  GtkWidget* question_ = nullptr;
+  Action allow_;
+  Action refuse_;
   RowId next_id_ = 1;
   std::map<RowId, std::unique_ptr<Row>> rows_;
 };

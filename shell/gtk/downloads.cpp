@@ -5,11 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <libsoup/soup.h>
 
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/download_bar.hpp"
+#include "shell/gtk/download_burst.hpp"
 #include "shell/gtk/download_destination.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/download_file.hpp"
@@ -26,12 +28,25 @@ namespace {
 // How many recent clicks are remembered. A click leads to its download within moments;
 // older ones only matter if the page is slow, and a few are plenty for that.
 constexpr std::size_t kRememberedClicks = 16;
+// Downloads of a burst waiting for the user's answer. Each keeps its connection open
+// until then; more than this before an answer are refused outright.
+constexpr std::size_t kMaxHeld = 100;
 }  // namespace
 
 struct WindowDownloads {
   gtk::DownloadBar bar;
   // Addresses the user clicked or chose "Download Linked File" on, newest last.
   std::deque<std::string> clicked;
+  gtk::DownloadBurst burst;
+  // Downloads waiting for the answer to the bar's question, each with a reference.
+  std::vector<WebKitDownload*> held;
+
+  ~WindowDownloads() {
+    for (WebKitDownload* download : held) {
+      webkit_download_cancel(download);
+      g_object_unref(download);
+    }
+  }
 
   void remember_click(const char* uri) {
     if (uri == nullptr) return;
@@ -66,6 +81,7 @@ constexpr const char* kReasonCancelled = "Geannuleerd.";
 constexpr const char* kReasonOther = "De download is mislukt.";
 constexpr const char* kTitleSaved = "Download voltooid";
 constexpr const char* kTitleFailed = "Download mislukt";
+constexpr const char* kBurstQuestion = "Deze pagina wil meerdere bestanden downloaden";
 
 struct Job {
   WebKitDownload* download = nullptr;  // the job is the download's own data
@@ -75,6 +91,7 @@ struct Job {
   bool failed = false;
   bool shown = false;
   gtk::DownloadBar::RowId row = 0;
+  std::string suggested;
   std::string name;
   std::string folder;
   std::string partial_folder;
@@ -116,7 +133,8 @@ std::optional<url::Origin> initiator_of(WebKitURIRequest* request) {
 
 // A download needs a click (or the context menu) in the frame that starts it, or must
 // come from the window's own top-level page, which passed the navigation check. A frame
-// of another site that starts downloads by itself gets nothing.
+// of another site that starts downloads by itself gets nothing. (How many may start
+// without asking is the burst's matter, after this.)
 bool may_download(WindowCore& window, WebKitDownload* download) {
   WebKitURIRequest* request = webkit_download_get_request(download);
   const char* uri = webkit_uri_request_get_uri(request);
@@ -209,17 +227,17 @@ void show_in_folder(const std::string& file, const std::string& folder, const st
 
 // ---- the download's signals --------------------------------------------------------
 
-gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
+// Gives a download its place and its row in the bar: from here on it runs.
+void begin(WindowCore& window, WebKitDownload* download) {
   Job* job = job_of(download);
-  auto window = job ? job->window.lock() : nullptr;
-  if (!job || !window || !window->downloads || !may_download(*window, download)) {
+  if (!job || job->failed || !window.downloads) {
     webkit_download_cancel(download);
-    return TRUE;
+    return;
   }
   job->allowed = true;
-  job->name = gtk::sanitize_download_name(suggested ? suggested : "");
+  job->name = gtk::sanitize_download_name(job->suggested);
   job->folder = gtk::downloads_folder();
-  job->row = window->downloads->bar.add(job->name, [download] {
+  job->row = window.downloads->bar.add(job->name, [download] {
     // The row only offers this while the download runs, and the download lives until
     // it has finished.
     webkit_download_cancel(download);
@@ -229,7 +247,7 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
   if (!partial) {
     job->reason = kReasonFolder;
     webkit_download_cancel(download);
-    return TRUE;
+    return;
   }
   job->partial_folder = *partial;
   // The engine creates the file itself and refuses to replace one; in our own new
@@ -237,6 +255,64 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
   webkit_download_set_allow_overwrite(download, FALSE);
   std::string destination = job->partial_folder + "/" + job->name;
   webkit_download_set_destination(download, destination.c_str());
+}
+
+// The user's answer for the held downloads: they start, or they are cancelled and leave
+// nothing behind. Later ones of the same burst get the same answer without a question.
+void answer_burst(const std::weak_ptr<WindowCore>& weak, bool allowed) {
+  auto window = weak.lock();
+  if (!window || !window->downloads) return;
+  WindowDownloads& downloads = *window->downloads;
+  downloads.burst.answer(allowed, window->user_actions);
+  std::vector<WebKitDownload*> held = std::move(downloads.held);
+  downloads.held.clear();
+  for (WebKitDownload* download : held) {
+    if (allowed) {
+      begin(*window, download);
+    } else {
+      webkit_download_cancel(download);
+    }
+    g_object_unref(download);
+  }
+}
+
+void hold(WindowCore& window, WebKitDownload* download) {
+  WindowDownloads& downloads = *window.downloads;
+  if (downloads.held.size() >= kMaxHeld) {
+    webkit_download_cancel(download);
+    return;
+  }
+  downloads.held.push_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
+}
+
+// The destination is decided later for a held download: the engine waits for it (or
+// for the cancel) without saving anything meanwhile.
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
+  Job* job = job_of(download);
+  auto window = job ? job->window.lock() : nullptr;
+  if (!job || !window || !window->downloads || !may_download(*window, download)) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  job->suggested = suggested ? suggested : "";
+  switch (window->downloads->burst.admit(window->user_actions)) {
+    case gtk::BurstVerdict::start:
+      begin(*window, download);
+      break;
+    case gtk::BurstVerdict::ask: {
+      hold(*window, download);
+      std::weak_ptr<WindowCore> weak = window;
+      window->downloads->bar.ask(
+          kBurstQuestion, [weak] { answer_burst(weak, true); }, [weak] { answer_burst(weak, false); });
+      break;
+    }
+    case gtk::BurstVerdict::hold:
+      hold(*window, download);
+      break;
+    case gtk::BurstVerdict::refuse:
+      webkit_download_cancel(download);
+      break;
+  }
   return TRUE;
 }
 

@@ -4,9 +4,13 @@
 // remembered answers is read on each request, so deleting it resets them at once.
 #include "shell/gtk/page_permissions.hpp"
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/permission_store.hpp"
@@ -21,10 +25,19 @@ constexpr char kDialogTitle[] = "Toestemming";
 // Far more than any number of remembered answers; a larger file is not ours.
 constexpr std::size_t kMaxStoreFile = 1024 * 1024;
 
+struct Pending;
+
+// A window's prompts: one open at a time, the rest waiting in order, one entry per
+// origin and kind. Answers given during the current page load settle later requests of
+// the same origin and kind without a prompt, so a burst costs one answer per kind.
 struct Permissions {
-  GtkWindow* window;
+  GtkWindow* window = nullptr;
   PageCheck admitted;
   std::string store_path;
+  std::deque<std::unique_ptr<Pending>> waiting;
+  std::unique_ptr<Pending> asking;  // the request behind the open prompt
+  GtkWidget* prompt = nullptr;
+  std::map<std::pair<std::string, PermissionKind>, bool> answered;
 };
 
 PermissionKind kind_of(WebKitPermissionRequest* request) {
@@ -59,53 +72,85 @@ void remember(const std::string& path, const std::string& origin, PermissionKind
   (void)write_private_file(path, store.serialize());  // unsaved: the user is asked again
 }
 
-// One open prompt: the request waits for its answer; a prompt closed any other way
-// (the window closing, Escape) refuses it.
-struct Prompt {
-  GtkWidget* dialog;
-  GtkWidget* remember;
-  GObjectPtr<WebKitPermissionRequest> request;  // a reference of the prompt's own
+// Requests of one origin and kind that wait for one answer, each with a reference.
+struct Pending {
   std::string origin;
   PermissionKind kind;
-  std::string store_path;
+  std::vector<GObjectPtr<WebKitPermissionRequest>> requests;
+
+  void settle(bool allowed) {
+    for (auto& request : requests) {
+      if (allowed) {
+        webkit_permission_request_allow(request.get());
+      } else {
+        webkit_permission_request_deny(request.get());
+      }
+    }
+    requests.clear();
+  }
+};
+
+// The open prompt's widgets; the prompt window owns it. `permissions` outlives every
+// prompt: prompts are destroyed with their window, and the window's web view (which
+// holds `permissions`) goes after.
+struct Prompt {
+  Permissions* permissions;
+  GtkWidget* remember;
   bool answered = false;
 };
+
+void show_next(Permissions& permissions);
+
+// Settles what the open prompt asked (a prompt closed any other way, by Escape or the
+// window closing, refuses) and opens the next one.
+void settle_open_prompt(Permissions& permissions, bool allowed, bool keep) {
+  std::unique_ptr<Pending> pending = std::move(permissions.asking);
+  permissions.prompt = nullptr;
+  if (!pending) return;
+  permissions.answered[{pending->origin, pending->kind}] = allowed;
+  pending->settle(allowed);
+  if (keep) remember(permissions.store_path, pending->origin, pending->kind, allowed);
+}
 
 void answer(Prompt& prompt, bool allowed) {
   if (prompt.answered) return;
   prompt.answered = true;
-  if (allowed) {
-    webkit_permission_request_allow(prompt.request.get());
-  } else {
-    webkit_permission_request_deny(prompt.request.get());
-  }
-  if (gtk_check_button_get_active(GTK_CHECK_BUTTON(prompt.remember))) {
-    remember(prompt.store_path, prompt.origin, prompt.kind, allowed);
-  }
-  gtk_window_destroy(GTK_WINDOW(prompt.dialog));
+  Permissions& permissions = *prompt.permissions;
+  GtkWidget* dialog = permissions.prompt;
+  settle_open_prompt(permissions, allowed, gtk_check_button_get_active(GTK_CHECK_BUTTON(prompt.remember)));
+  gtk_window_destroy(GTK_WINDOW(dialog));
+  show_next(permissions);
 }
 
 void on_allow(GtkWidget*, gpointer data) { answer(*static_cast<Prompt*>(data), true); }
 void on_deny(GtkWidget*, gpointer data) { answer(*static_cast<Prompt*>(data), false); }
 
+// Escape and the window manager's close button refuse, like "Weigeren".
+gboolean on_close_request(GtkWindow*, gpointer data) {
+  answer(*static_cast<Prompt*>(data), false);
+  return TRUE;
+}
+
+// A prompt destroyed unanswered goes with its window, or with the page that asked: it
+// refuses, and no next one opens.
 void destroy_prompt(gpointer data) {
   auto* prompt = static_cast<Prompt*>(data);
-  if (!prompt->answered) webkit_permission_request_deny(prompt->request.get());
+  if (!prompt->answered) {
+    prompt->answered = true;
+    settle_open_prompt(*prompt->permissions, false, false);
+  }
   delete prompt;
 }
 
-void ask(GtkWindow* parent, WebKitPermissionRequest* request, const std::string& origin,
-         PermissionKind kind, const std::string& store_path) {
+void ask(Permissions& permissions, const Pending& pending) {
   auto* prompt = new Prompt{};
-  prompt->request.reset(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
-  prompt->origin = origin;
-  prompt->kind = kind;
-  prompt->store_path = store_path;
+  prompt->permissions = &permissions;
 
-  prompt->dialog = gtk_window_new();
-  GtkWindow* dialog = GTK_WINDOW(prompt->dialog);
+  GtkWidget* widget = gtk_window_new();
+  permissions.prompt = widget;
+  GtkWindow* dialog = GTK_WINDOW(widget);
   gtk_window_set_title(dialog, kDialogTitle);
-  gtk_window_set_transient_for(dialog, parent);
+  gtk_window_set_transient_for(dialog, permissions.window);
   gtk_window_set_modal(dialog, TRUE);
   gtk_window_set_destroy_with_parent(dialog, TRUE);
   gtk_window_set_resizable(dialog, FALSE);
@@ -115,7 +160,7 @@ void ask(GtkWindow* parent, WebKitPermissionRequest* request, const std::string&
   gtk_widget_set_margin_bottom(column, 18);
   gtk_widget_set_margin_start(column, 18);
   gtk_widget_set_margin_end(column, 18);
-  GtkWidget* question = gtk_label_new(permission_question(kind, origin).c_str());
+  GtkWidget* question = gtk_label_new(permission_question(pending.kind, pending.origin).c_str());
   gtk_label_set_wrap(GTK_LABEL(question), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(question), 40);
   gtk_label_set_xalign(GTK_LABEL(question), 0);
@@ -135,19 +180,72 @@ void ask(GtkWindow* parent, WebKitPermissionRequest* request, const std::string&
   gtk_box_append(GTK_BOX(column), buttons);
   gtk_window_set_child(dialog, column);
 
-  // Escape refuses, like closing the prompt.
   GtkEventController* keys = gtk_shortcut_controller_new();
   gtk_shortcut_controller_add_shortcut(
       GTK_SHORTCUT_CONTROLLER(keys),
       gtk_shortcut_new(gtk_shortcut_trigger_parse_string("Escape"),
                        gtk_named_action_new("window.close")));
-  gtk_widget_add_controller(prompt->dialog, keys);
+  gtk_widget_add_controller(widget, keys);
+  g_signal_connect(dialog, "close-request", G_CALLBACK(on_close_request), prompt);
 
   g_object_set_data_full(G_OBJECT(dialog), "velomir-prompt", prompt, destroy_prompt);
   // The safe answer has the keyboard: Enter alone never grants anything.
   gtk_window_set_default_widget(dialog, deny);
   gtk_window_present(dialog);
   gtk_widget_grab_focus(deny);
+}
+
+void show_next(Permissions& permissions) {
+  if (permissions.asking || permissions.waiting.empty()) return;
+  permissions.asking = std::move(permissions.waiting.front());
+  permissions.waiting.pop_front();
+  ask(permissions, *permissions.asking);
+}
+
+// Joins a request to the prompt that asks, or will ask, the same; an answer given
+// during this page load settles it at once.
+void queue(Permissions& permissions, WebKitPermissionRequest* request, const std::string& origin,
+           PermissionKind kind) {
+  auto known = permissions.answered.find({origin, kind});
+  if (known != permissions.answered.end()) {
+    if (known->second) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
+    }
+    return;
+  }
+  GObjectPtr<WebKitPermissionRequest> held(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
+  auto same = [&](const std::unique_ptr<Pending>& pending) {
+    return pending && pending->origin == origin && pending->kind == kind;
+  };
+  if (same(permissions.asking)) {
+    permissions.asking->requests.push_back(std::move(held));
+    return;
+  }
+  for (auto& pending : permissions.waiting) {
+    if (same(pending)) {
+      pending->requests.push_back(std::move(held));
+      return;
+    }
+  }
+  auto pending = std::make_unique<Pending>();
+  pending->origin = origin;
+  pending->kind = kind;
+  pending->requests.push_back(std::move(held));
+  permissions.waiting.push_back(std::move(pending));
+  show_next(permissions);
+}
+
+// A new page starts afresh: what the last one was answered no longer holds, and what it
+// asked and nobody answered is refused (it is gone).
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* permissions = static_cast<Permissions*>(data);
+  permissions->answered.clear();
+  for (auto& pending : permissions->waiting) pending->settle(false);
+  permissions->waiting.clear();
+  if (permissions->prompt) gtk_window_destroy(GTK_WINDOW(permissions->prompt));
 }
 
 gboolean on_permission_request(WebKitWebView* webview, WebKitPermissionRequest* request,
@@ -172,7 +270,7 @@ gboolean on_permission_request(WebKitWebView* webview, WebKitPermissionRequest* 
       webkit_permission_request_deny(request);
       return TRUE;
     case PermissionAction::ask:
-      ask(permissions->window, request, origin, kind, permissions->store_path);
+      queue(*permissions, request, origin, kind);
       return TRUE;
   }
   return FALSE;
@@ -187,9 +285,18 @@ std::string page_permissions_file(const std::string& identifier) {
 
 void handle_page_permissions(GtkWindow* window, WebKitWebView* webview, PageCheck admitted,
                              std::string store_path) {
-  auto* permissions = new Permissions{window, std::move(admitted), std::move(store_path)};
+  auto* permissions = new Permissions{};
+  permissions->window = window;
+  permissions->admitted = std::move(admitted);
+  permissions->store_path = std::move(store_path);
+  g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), permissions);
   g_signal_connect_data(webview, "permission-request", G_CALLBACK(on_permission_request), permissions,
-                        [](gpointer data, GClosure*) { delete static_cast<Permissions*>(data); },
+                        [](gpointer data, GClosure*) {
+                          auto* permissions = static_cast<Permissions*>(data);
+                          // A prompt still open would point here: close it first.
+                          if (permissions->prompt) gtk_window_destroy(GTK_WINDOW(permissions->prompt));
+                          delete permissions;
+                        },
                         G_CONNECT_DEFAULT);
 }
 

@@ -129,8 +129,9 @@ void dispatch(const std::shared_ptr<AppCore>& core, WebKitURISchemeRequest* requ
   if (!handled) call.responder.reject(Json(command_not_found(name).message));
 }
 
-// Everything about a call is decided before its arguments are decoded: the method, the
-// host, the command, the caller and whether it may call the command. A refused call is
+// Everything about a call is decided before its arguments are decoded: that a script
+// made it, the method, the host, the command, the caller and whether it may call the
+// command. A refused call is
 // answered at once. The request's body, if a page sent one anyway, is never asked for:
 // the engine can't hand over every kind of body (it would have to resolve blob parts in
 // this process, where none exist), and the bridge never sends one.
@@ -142,11 +143,16 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     answer(request, origin, false, Json("the application is not running"));
     return;
   }
+  // The preflight the engine sends ahead of a script's call (its argument header is not
+  // one a page may send across origins unasked) carries no header of the call itself.
   if (g_strcmp0(method, "OPTIONS") == 0) {
     finish(request, 204, {}, "text/plain", cors_headers(origin));
     return;
   }
-  Result<void> checked = ipc::check_method(method);
+  const ipc::ArgumentHeaders arguments{optional_header(request, ipc::kArgumentsHeader),
+                                       optional_header(request, ipc::kBytesHeader)};
+  Result<void> checked = ipc::check_made_by_script(arguments);
+  if (checked) checked = ipc::check_method(method);
   if (checked) checked = ipc::check_host(host_of(webkit_uri_scheme_request_get_uri(request)).value_or(""));
   if (!checked) {
     answer(request, origin, false, Json(checked.error().message));
@@ -170,8 +176,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
 
-  Result<Payload> payload = ipc::parse_arguments(
-      {optional_header(request, ipc::kArgumentsHeader), optional_header(request, ipc::kBytesHeader)});
+  Result<Payload> payload = ipc::parse_arguments(arguments);
   if (!payload) {
     answer(request, origin, false, Json(payload.error().message));
     return;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/ipc.hpp"
+#include "tests/e2e/web_app_fixture.hpp"
 #include "tests/e2e/web_app_server.hpp"
 
 namespace velomir::e2e {
@@ -109,6 +110,8 @@ TEST(BridgeAttack, ThePermittedPageCallsOnlyWithArgumentsInAHeader) {
     text: await post(url + 'enable_notifications', { body: '{}' }),
     header: await get(url + 'enable_notifications', { 'Velomir-Arguments': '%7B%7D' }),
     bare: await get(url + 'enable_notifications', {}),
+    empty: await get(url + 'enable_notifications', { 'Velomir-Arguments': '' }),
+    bytes: await get(url + 'enable_notifications', { 'Velomir-Bytes': '' }),
     both: await notify({ 'Velomir-Arguments': '{}', 'Velomir-Bytes': '' }),
     not_json: await notify({ 'Velomir-Arguments': '%7Btitle' }),
     over_limit: await notify({ 'Velomir-Arguments': '"' + 'x'.repeat(1024 * 1024) + '"' }),
@@ -127,7 +130,10 @@ TEST(BridgeAttack, ThePermittedPageCallsOnlyWithArgumentsInAHeader) {
   }
   const json enabled = {{"status", 200}, {"body", "true"}};
   EXPECT_EQ((*results)["header"], enabled);
-  EXPECT_EQ((*results)["bare"], enabled);
+  EXPECT_EQ((*results)["empty"], enabled);
+  EXPECT_EQ((*results)["bytes"], enabled);
+  // A call without either header is what markup sends: refused before anything else.
+  EXPECT_EQ((*results)["bare"], refusal(shell::ipc::kNotAScriptCallError));
   EXPECT_EQ((*results)["both"], refusal(shell::ipc::kTwoArgumentHeadersError));
   EXPECT_EQ((*results)["not_json"], refusal(shell::ipc::kInvalidJsonError));
   EXPECT_EQ((*results)["over_limit"], refusal(shell::ipc::kArgumentsTooLargeError));
@@ -136,6 +142,72 @@ TEST(BridgeAttack, ThePermittedPageCallsOnlyWithArgumentsInAHeader) {
   EXPECT_EQ((*results)["too_large"], json({{"error", shell::ipc::kArgumentsTooLargeError}}));
   EXPECT_EQ((*results)["bridge"], json({{"ok", true}, {"value", true}}));
   EXPECT_TRUE(app->running());
+}
+
+// HTML injected into the web app's own page, without script: every element that can
+// load an address asks the bridge for print_page, a command the page may call and that
+// takes no arguments. The page's own window.print counts what print_page runs.
+constexpr const char* kMarkupPage = R"JS(
+let printed = 0;
+window.print = () => { velomirTest.post({ event: 'print', count: ++printed }); };
+const settled = (element) => new Promise((resolve) => {
+  element.onload = () => resolve('load');
+  element.onerror = () => resolve('error');
+});
+// A frame's load of an address of another origin: it can no longer be read.
+const navigated = (frame) => new Promise((resolve) => {
+  frame.addEventListener('load', () => {
+    try { frame.contentWindow.location.href; } catch (_) { resolve('load'); }
+  });
+});
+velomirTest.actions.markup = async () => {
+  const bridge = 'velomir-ipc://localhost/print_page';
+  const holder = document.createElement('div');
+  holder.innerHTML =
+      `<img crossorigin src="${bridge}?img"><img src="${bridge}?plain-img">` +
+      `<link rel="stylesheet" href="${bridge}?css"><iframe src="${bridge}?frame"></iframe>` +
+      `<iframe name="target"></iframe><form action="${bridge}" target="target"><input name="form"></form>`;
+  // Scripts that markup brings in run when the parser meets them, not from innerHTML:
+  // put that one in as the parser would.
+  const script = document.createElement('script');
+  script.src = bridge + '?script';
+  const loads = [...holder.querySelectorAll('img, link, iframe[src]'), script].map(settled);
+  const target = holder.querySelector('iframe[name=target]');
+  const form = holder.querySelector('form');
+  document.body.append(...holder.children, script);
+  const submitted = navigated(target);
+  form.submit();
+  const hand_made = await fetch(bridge, { cache: 'no-store' }).then((r) => r.text(), (e) => String(e));
+  return { settled: (await Promise.all(loads)).length, form: await submitted, hand_made };
+};
+)JS";
+
+// Markup alone can't call the bridge: no command runs for an image, a style sheet, a
+// script, a frame or a form that asks for a bridge address in the web app's own page,
+// though the page may call the command and its script's calls still work.
+TEST(BridgeAttack, MarkupInTheWebAppsOwnPageCallsNothing) {
+  Desktop desktop;
+  ScriptedWebApp app(kMarkupPage);
+  ASSERT_TRUE(app.launch(desktop));
+
+  Json markup = app.run({{"action", "markup"}});
+  ASSERT_FALSE(markup.is_null());
+  ASSERT_FALSE(markup.contains("error")) << markup;
+  // Every element and the form got their answer, so the bridge saw each of them before
+  // the calls below.
+  EXPECT_EQ(markup["value"]["settled"], 5) << markup;
+  EXPECT_EQ(markup["value"]["form"], "load");
+  EXPECT_EQ(markup["value"]["hand_made"], Json(std::string(shell::ipc::kNotAScriptCallError)).dump());
+
+  // The script bridge's own call runs the command once; one more round trip, so a print
+  // of any of the markup's requests would have been reported by now.
+  Json outcome = app.run({{"calls", Json::array({bridge_call("print_page")})}});
+  ASSERT_FALSE(outcome.is_null());
+  EXPECT_EQ(outcome["answers"], Json::array({fulfilled(nullptr)}));
+  ASSERT_TRUE(app.wait_for_events("print", 1, std::chrono::seconds(10)));
+  ASSERT_FALSE(app.run(Json::object()).is_null());
+  EXPECT_EQ(app.events("print").size(), 1u);
+  EXPECT_TRUE(app.velomir().running());
 }
 
 std::optional<long> status_kib(pid_t pid, const char* field) {
@@ -257,9 +329,10 @@ TEST(BridgeAttack, OnlyTheHostLocalhostIsTheBridge) {
   const notify = { 'Velomir-Arguments': '{"title":"t","body":"b"}' };
   await report({
     evil: await get('velomir-ipc://evil.example/notify', notify),
-    evil_enable: await get('velomir-ipc://evil.example/enable_notifications', {}),
-    ip: await get('velomir-ipc://127.0.0.1/enable_notifications', {}),
-    localhost: await get('velomir-ipc://localhost/enable_notifications', {}),
+    evil_enable: await get('velomir-ipc://evil.example/enable_notifications', { 'Velomir-Arguments': '{}' }),
+    ip: await get('velomir-ipc://127.0.0.1/enable_notifications', { 'Velomir-Arguments': '{}' }),
+    localhost: await get('velomir-ipc://localhost/enable_notifications', { 'Velomir-Arguments': '{}' }),
+    bare_evil: await get('velomir-ipc://evil.example/enable_notifications', {}),
   });
 })();
 </script>)JS");
@@ -272,6 +345,8 @@ TEST(BridgeAttack, OnlyTheHostLocalhostIsTheBridge) {
   EXPECT_EQ((*results)["evil_enable"], wrong_host);
   EXPECT_EQ((*results)["ip"], wrong_host);
   EXPECT_EQ((*results)["localhost"], json({{"status", 200}, {"body", "true"}}));
+  // No header: no call, whichever host it went to.
+  EXPECT_EQ((*results)["bare_evil"], refusal(shell::ipc::kNotAScriptCallError));
 }
 
 std::size_t loads_of_web_app(const TestServer& server) {

@@ -61,6 +61,29 @@ velomirTest.actions.place = (step) => {
   return true;
 };
 velomirTest.actions.go = (step) => { location.href = step.href; return true; };
+// A burst: `count` downloads of the server's /files/burst, 50 ms apart, started at once
+// or by a click on the top left of the page; the event "burst done" follows the last.
+// (The engine lets some of such a stream of link clicks go without a request.)
+velomirTest.actions.burst = (step) => {
+  const run = () => {
+    let n = 0;
+    const timer = setInterval(() => {
+      start('/files/burst?n=' + n, '');
+      if (++n < step.count) return;
+      clearInterval(timer);
+      velomirTest.post({ event: 'burst done' });
+    }, 50);
+  };
+  if (!step.on_click) {
+    run();
+    return true;
+  }
+  const area = document.createElement('div');
+  area.style = 'position:fixed;left:0;top:0;width:400px;height:300px;background:#ddd';
+  area.onclick = () => { area.remove(); run(); };
+  document.body.appendChild(area);
+  return true;
+};
 velomirTest.actions.frame = (step) => new Promise((resolve) => {
   const frame = document.createElement('iframe');
   frame.src = step.src;
@@ -231,6 +254,33 @@ class Downloads : public ::testing::Test {
     desktop_.xdotool({"click", "1"});
   }
 
+  // A key press of the user's in the window: the next download is the first of a new
+  // action, so it starts without the burst question.
+  void press_a_key() {
+    std::optional<std::string> window = desktop_.find_window("VeloMir", std::chrono::seconds(20));
+    ASSERT_TRUE(window);
+    desktop_.xdotool({"windowfocus", "--sync", *window});
+    desktop_.xdotool({"key", "--clearmodifiers", "shift"});
+  }
+
+  // Answers the download bar's question by its mnemonic: Alt+T "Toestaan", Alt+W
+  // "Weigeren".
+  void answer_question(const char* keys) {
+    std::optional<std::string> window = desktop_.find_window("VeloMir", std::chrono::seconds(20));
+    ASSERT_TRUE(window);
+    desktop_.xdotool({"windowfocus", "--sync", *window});
+    desktop_.xdotool({"key", "--clearmodifiers", keys});
+  }
+
+  // The saved files: the Downloads folder without the hidden folders of running ones.
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& name : listing()) {
+      if (name.front() != '.') names.push_back(name);
+    }
+    return names;
+  }
+
   void focus_elsewhere() {
     other_ = std::make_unique<PlainWindow>(desktop_, "Another application");
     ASSERT_FALSE(other_->id().empty());
@@ -273,6 +323,7 @@ TEST_F(Downloads, EveryKindArrivesWithItsBytesAndName) {
       act(kind.step);
       click_page();
     } else {
+      press_a_key();
       start(kind.step);
     }
     EXPECT_TRUE(saved(kind.name, kind.bytes));
@@ -290,11 +341,14 @@ TEST_F(Downloads, EveryKindArrivesWithItsBytesAndName) {
   EXPECT_TRUE(app_->velomir().running());
 }
 
+// Every download in the tests above is the first since the user's last action (or the
+// page's loading), so none waits for the question.
 TEST_F(Downloads, ATakenNameGetsTheNextNumberAndTheUsersFileStaysUntouched) {
   write_file(path("verslag.txt"), "mijn eigen aantekeningen");
   ASSERT_TRUE(launch());
   start({{"action", "blob"}, {"text", "eerste"}, {"name", "verslag.txt"}});
   ASSERT_TRUE(saved("verslag (1).txt", "eerste"));
+  press_a_key();
   start({{"action", "link"}, {"href", "/files/verslag"}});
   ASSERT_TRUE(saved("verslag (2).txt", "Verslag van de wedstrijd\n"));
   EXPECT_EQ(read_file(path("verslag.txt")), "mijn eigen aantekeningen");
@@ -319,6 +373,7 @@ TEST_F(Downloads, HostileNamesAreSavedSafelyInsideTheDownloadsFolder) {
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].step.dump());
+    press_a_key();
     start(cases[i].step);
     EXPECT_TRUE(saved(cases[i].name, "body of " + std::to_string(i + 1)));
     expected.push_back(cases[i].name);
@@ -522,6 +577,69 @@ fetch('/report', { method: 'POST', body: 'blob started' }).then(() => { location
   ASSERT_TRUE(saved("uit-frame.txt", "met een klik"));
   EXPECT_FALSE(app_->run(Json::object()).is_null());
   EXPECT_EQ(listing(), std::vector<std::string>{"uit-frame.txt"});
+}
+
+// The server of a burst: /files/burst?n=<n> is "burst-<n>.txt"; `requests` counts them.
+std::function<void(httplib::Server&)> burst_routes(std::shared_ptr<std::atomic<int>> requests) {
+  return [requests](httplib::Server& http) {
+    http.Get("/files/burst", [requests](const httplib::Request& request, httplib::Response& response) {
+      ++*requests;
+      const std::string n = request.get_param_value("n");
+      attachment(response, "burst-" + n + ".txt", "stuk " + n + "\n", "text/plain");
+    });
+  };
+}
+
+constexpr int kBurst = 200;
+
+// One click, 200 downloads 50 ms apart: the click's own download is saved, the rest wait
+// for the question; "Weigeren" cancels them and the rest of the burst, and nothing more
+// is saved.
+TEST_F(Downloads, ABurstFromOneClickAsksOnceAndWeigerenSavesNothingMore) {
+  auto requests = std::make_shared<std::atomic<int>>(0);
+  ASSERT_TRUE(launch(burst_routes(requests)));
+  act({{"action", "burst"}, {"count", kBurst}, {"on_click", true}});
+  click_page();
+  ASSERT_TRUE(eventually([&] { return files().size() == 1; }, kSaved)) << listing().size();
+  // Several more have reached the app since, and wait: nothing else saved or started.
+  ASSERT_TRUE(eventually([&] { return *requests >= 4; }, kSaved)) << requests->load();
+  EXPECT_EQ(listing().size(), 1u);
+  answer_question("alt+w");
+
+  // The page's later downloads get the same answer: no further question, nothing saved,
+  // until the user acts again (which this test never does).
+  ASSERT_TRUE(app_->wait_for_events("burst done", 1, std::chrono::seconds(120))) << requests->load();
+  EXPECT_FALSE(app_->run(Json::object()).is_null());
+  std::vector<std::string> saved_files = files();
+  ASSERT_EQ(saved_files.size(), 1u);
+  EXPECT_EQ(saved_files.front().rfind("burst-", 0), 0u) << saved_files.front();
+  EXPECT_EQ(listing().size(), 1u);
+  EXPECT_GT(*requests, 10);
+  EXPECT_TRUE(app_->velomir().running());
+}
+
+// Without any click: the page's own first download starts, the rest wait; "Toestaan"
+// starts them and the rest of the burst, without asking again.
+TEST_F(Downloads, ABurstWithoutAClickAsksOnceAndToestaanSavesTheRest) {
+  auto requests = std::make_shared<std::atomic<int>>(0);
+  ASSERT_TRUE(launch(burst_routes(requests)));
+  act({{"action", "burst"}, {"count", kBurst}});
+  ASSERT_TRUE(eventually([&] { return files().size() == 1; }, kSaved)) << listing().size();
+  ASSERT_TRUE(eventually([&] { return *requests >= 4; }, kSaved)) << requests->load();
+  EXPECT_EQ(listing().size(), 1u);
+  answer_question("alt+t");
+
+  // Every one the page asked the server for is saved, each once.
+  auto all_saved = [&] { return files().size() == static_cast<std::size_t>(requests->load()); };
+  ASSERT_TRUE(app_->wait_for_events("burst done", 1, std::chrono::seconds(120))) << requests->load();
+  EXPECT_FALSE(app_->run(Json::object()).is_null());
+  ASSERT_TRUE(eventually(all_saved, kSaved)) << files().size() << " saved, " << requests->load() << " asked for";
+  EXPECT_GT(*requests, 10);
+  for (const std::string& name : files()) {
+    ASSERT_EQ(name.rfind("burst-", 0), 0u) << name;
+    const std::string n = name.substr(6, name.size() - 6 - 4);
+    EXPECT_EQ(read_file(path(name)), "stuk " + n + "\n") << name;
+  }
 }
 
 }  // namespace

@@ -26,6 +26,19 @@ std::string asking_script(const std::string& report_to, const std::string& who) 
          " body: JSON.stringify(body)}); }</script>";
 }
 
+// Asks for the location `count` times at once, from as many frames of the page's own
+// (each its own document, so each request reaches the app), and reports each outcome.
+std::string burst_script(int count) {
+  return "<body><script>for (let i = 0; i < " + std::to_string(count) + "; ++i) {"
+         "  const frame = document.createElement('iframe');"
+         "  document.body.appendChild(frame);"
+         "  const report = (code) => fetch('/report', {method: 'POST', body: JSON.stringify("
+         "      {kind: 'geolocation', who: 'frame ' + i, code})});"
+         "  frame.contentWindow.navigator.geolocation.getCurrentPosition("
+         "      () => report(0), (error) => report(error.code));"
+         "}</script>";
+}
+
 class PagePermissions : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,6 +49,8 @@ class PagePermissions : public ::testing::Test {
       std::string page = "<!doctype html><meta charset=utf-8><title>App</title>";
       if (with_frame_) {
         page += "<iframe src='" + other_.origin() + "/frame.html'></iframe>";
+      } else if (burst_ > 0) {
+        page += burst_script(burst_);
       } else {
         page += asking_script("", "page");
       }
@@ -78,6 +93,7 @@ class PagePermissions : public ::testing::Test {
   TestServer server_;
   TestServer other_;  // another origin, never admitted
   bool with_frame_ = false;
+  int burst_ = 0;  // requests the page makes at once, when not 0
   std::unique_ptr<Process> app_;
   std::string window_;
 };
@@ -109,6 +125,23 @@ TEST_F(PagePermissions, AFrameOfAnotherOriginIsRefusedWithoutAPrompt) {
   ASSERT_TRUE(eventually([&] { return !answers().empty(); }, 30s)) << app_->stderr_text();
   EXPECT_EQ(answers()[0]["who"], "frame");
   EXPECT_EQ(answers()[0]["code"], 1) << answers()[0];  // PERMISSION_DENIED
+  EXPECT_TRUE(desktop_.windows(kPromptTitle).empty());
+}
+
+// A burst of requests costs one answer: one prompt, and its answer settles them all.
+TEST_F(PagePermissions, ABurstOfRequestsIsOnePrompt) {
+  burst_ = 100;
+  launch();
+  std::optional<std::string> prompt = desktop_.find_window(kPromptTitle, 30s);
+  ASSERT_TRUE(prompt) << app_->stderr_text();
+  EXPECT_EQ(desktop_.windows(kPromptTitle).size(), 1u);
+  EXPECT_TRUE(answers().empty());  // every request waits for the user
+  desktop_.xdotool({"windowfocus", "--sync", *prompt});
+  desktop_.xdotool({"key", "--clearmodifiers", "alt+w"});  // Weigeren
+  ASSERT_TRUE(eventually([&] { return answers().size() >= 100; }, 30s))
+      << answers().size() << " of 100 answered; prompts open: " << desktop_.windows(kPromptTitle).size();
+  EXPECT_EQ(answers().size(), 100u);
+  for (const json& answer : answers()) EXPECT_EQ(answer["code"], 1) << answer;  // PERMISSION_DENIED
   EXPECT_TRUE(desktop_.windows(kPromptTitle).empty());
 }
 

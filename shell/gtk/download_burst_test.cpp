@@ -1,0 +1,56 @@
+#include "shell/gtk/download_burst.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace velomir::shell::gtk {
+namespace {
+
+using V = BurstVerdict;
+
+// Each step is a download at the window's action count, or the user's answer.
+struct Step {
+  std::uint64_t actions;
+  enum { download, allow, refuse } what;
+  V verdict = V::start;  // for a download
+};
+
+void run(const char* name, const std::vector<Step>& steps) {
+  DownloadBurst burst;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    if (step.what == Step::download) {
+      EXPECT_EQ(burst.admit(step.actions), step.verdict) << name << ", step " << i;
+    } else {
+      burst.answer(step.what == Step::allow, step.actions);
+    }
+  }
+}
+
+TEST(DownloadBurst, OneDownloadPerActionTheRestAskOnce) {
+  run("without any action", {{0, Step::download, V::start}, {0, Step::download, V::ask},
+                             {0, Step::download, V::hold}, {0, Step::download, V::hold}});
+  run("one per action", {{1, Step::download, V::start}, {2, Step::download, V::start},
+                         {5, Step::download, V::start}});
+  // The press on "Toestaan" is no new action: the burst goes on allowed.
+  run("allowed", {{1, Step::download, V::start}, {1, Step::download, V::ask}, {2, Step::allow},
+                  {2, Step::download, V::start}, {2, Step::download, V::start}});
+  run("refused", {{1, Step::download, V::start}, {1, Step::download, V::ask}, {3, Step::refuse},
+                  {3, Step::download, V::refuse}, {3, Step::download, V::refuse}});
+  // The answer lasts until the user acts again; then one more starts, and the next asks.
+  run("next action after a refusal", {{1, Step::download, V::start}, {1, Step::download, V::ask},
+                                      {2, Step::refuse}, {3, Step::download, V::start},
+                                      {3, Step::download, V::ask}});
+  run("next action after an allowance", {{1, Step::download, V::start}, {1, Step::download, V::ask},
+                                         {2, Step::allow}, {4, Step::download, V::start},
+                                         {4, Step::download, V::ask}});
+  // A new action while the question is open: its first download starts, its next ones
+  // join the open question rather than asking a second time.
+  run("action while asking", {{1, Step::download, V::start}, {1, Step::download, V::ask},
+                              {2, Step::download, V::start}, {2, Step::download, V::hold},
+                              {3, Step::allow}, {3, Step::download, V::start}});
+}
+
+}  // namespace
+}  // namespace velomir::shell::gtk
