@@ -160,6 +160,7 @@ TEST_F(AddressFromOutside, BeforeTheConnectionTheAddressOpensOnceConnected) {
   ASSERT_TRUE(slow.loaded(item, 30s)) << what_happened(*first, slow.server());
   EXPECT_EQ(slow.loads(), std::vector<std::string>{item});
   EXPECT_EQ(slow.server().count("/api/config"), 1u);
+  EXPECT_TRUE(desktop_.find_window("VeloMir", 10s));
   EXPECT_EQ(desktop_.windows("VeloMir").size(), 1u);
 }
 
