@@ -47,11 +47,21 @@ Result<void> record_connection(const ServerOrigins& server, const ConnectionTarg
     }
   }
 
-  const url::Url& destination =
-      resume && may_resume(*resume, target.allowed) ? *resume : server.web_app_address;
-  std::optional<Result<void>> navigated = target.navigate_main(destination);
-  if (!navigated) return fail("no window");
-  return *navigated;
+  auto navigate = [&](const std::optional<url::Url>& from_outside) -> Result<void> {
+    const url::Url* destination = &server.web_app_address;
+    if (resume && may_resume(*resume, target.allowed)) destination = &*resume;
+    if (from_outside) {
+      if (may_open_from_outside(*from_outside, target.allowed)) {
+        destination = &*from_outside;
+      } else {
+        (void)refuse_address(from_outside->href(), kNotOfTheWebApp);
+      }
+    }
+    std::optional<Result<void>> navigated = target.navigate_main(*destination);
+    if (!navigated) return fail("no window");
+    return *navigated;
+  };
+  return target.outside ? target.outside->connected(navigate) : navigate(std::nullopt);
 }
 
 Result<void> connect_now(const shell::AppHandle& app, const std::optional<std::string>& resume) {
@@ -64,7 +74,8 @@ Result<void> connect_now(const shell::AppHandle& app, const std::optional<std::s
         std::optional<shell::WebviewWindow> window = app.get_webview_window(kMainWindowLabel);
         if (!window) return std::nullopt;
         return window->navigate(address);
-      }};
+      },
+      &app.state<AddressFromOutside>()};
   std::optional<url::Url> resume_address;
   if (resume) {
     if (Result<url::Url> parsed = url::parse(*resume)) resume_address = *parsed;

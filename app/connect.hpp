@@ -8,6 +8,7 @@
 
 #include "app/allowed.hpp"
 #include "app/connection_attempts.hpp"
+#include "app/open_address.hpp"
 #include "app/server_origins.hpp"
 #include "base/result.hpp"
 #include "shell/shell.hpp"
@@ -39,11 +40,14 @@ struct ConnectionTarget {
   std::function<Result<void>(const shell::acl::Capability&)> add_capability;
   // Asks the window "main" to navigate; nullopt when there is no such window.
   std::function<std::optional<Result<void>>(const url::Url&)> navigate_main;
+  // The address from outside that waits for the connection; none when nullptr.
+  AddressFromOutside* outside = nullptr;
 };
 
 // The steps after the server answered: the server capability on the first connection
 // of the process, the new origin list, and the navigation to the web app (or to
-// `resume`, when it is a web page of an origin now admitted).
+// `resume`, when it is a web page of an origin now admitted; or, before both, to the
+// address from outside that waited for the connection, when the connection admits it).
 Result<void> record_connection(const ServerOrigins& server, const ConnectionTarget& target,
                                const std::optional<url::Url>& resume = std::nullopt);
 

@@ -35,6 +35,15 @@ void ConnectionAttempts::start(const Attempt& attempt) {
   run(attempt, {}, true);
 }
 
+void ConnectionAttempts::run_unless_running(const Attempt& attempt) {
+  {
+    std::lock_guard lock(mutex_);
+    if (running_) return;
+    running_ = true;
+  }
+  run(attempt, {}, false);
+}
+
 void ConnectionAttempts::page_shown() {
   std::lock_guard lock(mutex_);
   if (kept_ && kept_->ok()) kept_.reset();
@@ -54,7 +63,9 @@ void ConnectionAttempts::run(const Attempt& attempt, std::vector<Answer> answers
       running_ = false;
       for (Answer& joined : joined_) answers.push_back(std::move(joined));
       joined_.clear();
-      if (keep && answers.empty()) kept_ = result;
+      // A success is worth keeping whoever made the attempt: the window is on its way
+      // to the web app, and a start page still to call must not send it elsewhere.
+      if (answers.empty() && (keep || result.ok())) kept_ = result;
     }
     for (const Answer& answer : answers) answer(result);
   };

@@ -31,6 +31,11 @@ class ConnectionAttempts {
   // window shows another page, since a start page loaded after that must connect anew.
   void start(const Attempt& attempt);
 
+  // An attempt that nobody waits on (for an address from outside): none while another
+  // runs. Its success is kept for a call as the app's own attempt's is; its failure is
+  // not, so a retry on the start page's failure state probes anew.
+  void run_unless_running(const Attempt& attempt);
+
   // The window committed to showing a new page.
   void page_shown();
 

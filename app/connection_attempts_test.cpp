@@ -140,6 +140,41 @@ TEST(ConnectionAttempts, TheAppsOwnAttemptIsJoinedLikeAnyOther) {
   EXPECT_EQ(retry.all(), std::vector<std::string>{"ok"});
 }
 
+// An attempt for an address from outside: none while another runs; a failure of its own
+// is kept for nobody (the start page's retry probes anew), a success is kept like the
+// app's own until the window shows another page.
+TEST(ConnectionAttempts, AnAttemptNobodyWaitsOnKeepsOnlyItsSuccess) {
+  ConnectionAttempts attempts;
+  HeldAttempt held;
+  std::thread app([&] { attempts.start(held.attempt()); });
+  held.wait_started();
+  std::atomic<int> runs{0};
+  attempts.run_unless_running(counted(runs, {}));
+  EXPECT_EQ(runs, 0);
+  held.end(fail(ErrorCode::kOffline, "offline"));
+  app.join();
+
+  // The app's own failure stays for the start page.
+  attempts.run_unless_running(counted(runs, fail(ErrorCode::kOffline, "offline")));
+  EXPECT_EQ(runs, 1);
+  Answers start_page;
+  attempts.join_or_run(counted(runs, {}), start_page.collect());
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(start_page.all(), std::vector<std::string>{"offline"});
+
+  Answers retry;
+  attempts.run_unless_running(counted(runs, fail(ErrorCode::kOffline, "offline")));
+  attempts.join_or_run(counted(runs, {}), retry.collect());
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(retry.all(), std::vector<std::string>{"ok"});
+
+  Answers late_start_page;
+  attempts.run_unless_running(counted(runs, {}));
+  attempts.join_or_run(counted(runs, fail("offline")), late_start_page.collect());
+  EXPECT_EQ(runs, 4);
+  EXPECT_EQ(late_start_page.all(), std::vector<std::string>{"ok"});
+}
+
 TEST(ConnectionAttempts, AFaultInTheAttemptAnswersItsCallersAndEndsIt) {
   ConnectionAttempts attempts;
   std::promise<void> started, release;

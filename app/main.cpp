@@ -1,3 +1,3 @@
 #include "app/run.hpp"
 
-int main() { velomir::app::run(); }
+int main(int argc, char** argv) { velomir::app::run(argc, argv); }

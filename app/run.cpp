@@ -1,7 +1,10 @@
 #include "app/run.hpp"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/allowed.hpp"
 #include "app/builtin_context.hpp"
@@ -9,6 +12,7 @@
 #include "app/connect.hpp"
 #include "app/connection_attempts.hpp"
 #include "app/main_window.hpp"
+#include "app/open_address.hpp"
 #include "app/server_probe.hpp"
 #include "shell/shell.hpp"
 
@@ -30,21 +34,24 @@ shell::Builder app_builder(StartUp start_up) {
       .plugin(shell::url_opener_plugin())
       .manage<Allowed>()
       .manage<ConnectionAttempts>()
+      .manage<AddressFromOutside>()
       .invoke_handler(commands::dispatch)
       .setup([start_up](const shell::AppHandle& app) -> Result<void> {
         Result<void> opened = setup_main_window(app);
         if (opened && start_up == StartUp::kConnectAtOnce) start_connecting(app);
         return opened;
-      });
+      })
+      .on_open(open_address);
   return builder;
 }
 
-void run() {
+void run(int argc, char** argv) {
   // The first probe comes once the window is open; its library loads meanwhile, on the
   // core that GTK's start leaves idle.
   preload_http_client();
 
   shell::Builder builder = app_builder();
+  builder.arguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
 
   Result<shell::Context> context = build_context_on_own_thread();
   if (!context) die(context.error().message);

@@ -202,6 +202,11 @@ struct Invoke {
 // Returns true when it took the call; false rejects it with "Command <name> not found".
 using CommandHandler = std::function<bool(const AppHandle& app, Invoke& call)>;
 using SetupHook = std::function<Result<void>(const AppHandle& app)>;
+// Takes one address handed to the app from outside: an argument of this process's
+// command line, or of a later start that handed it to the running app (which the shell
+// has brought to the front). Runs on the UI thread, after the setup hook. An error
+// says why the address was refused; the shell passes it on to a later start.
+using OpenHandler = std::function<Result<void>(const AppHandle& app, const std::string& address)>;
 
 // The shell's fixed text for a calling web view that is not a web-view window.
 inline constexpr std::string_view kNotAWebviewWindowError =
@@ -240,7 +245,8 @@ class App {
   AppHandle handle() const { return AppHandle(core_); }
   // Runs the event loop on this thread and ends the process: status 0 when the last
   // window closes, 101 when the setup hook fails. When another instance of the app
-  // already runs (the build asked it to show its window), ends at once with status 0.
+  // already runs (the build asked it to show its window), hands it the arguments and
+  // ends at once: status 0, or 1 when an address was refused or couldn't be handed over.
   [[noreturn]] void run();
 
  private:
@@ -262,6 +268,10 @@ class Builder {
   }
   Builder& invoke_handler(CommandHandler handler);
   Builder& setup(SetupHook hook);
+  Builder& on_open(OpenHandler handler);
+  // The process's command-line arguments after the program's name: each is an address
+  // for the open handler, here or, when the app already runs, in the running instance.
+  Builder& arguments(std::vector<std::string> arguments);
 
   // Creates the event loop and initialises the plug-ins in registration order. A second
   // instance of the app stops before that, and before opening the web profile.

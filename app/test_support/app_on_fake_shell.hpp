@@ -2,10 +2,12 @@
 // context) on the in-memory shell, for tests without an engine or a display. The setup
 // hook has run: the window "main" shows the start page. Unless asked, the app makes no
 // connection attempt of its own: the test's calls of connect are the only ones.
+// `arguments` stand for the process's command line.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/run.hpp"
 #include "base/result.hpp"
@@ -14,7 +16,7 @@
 namespace velomir::test_support {
 
 Result<shell::fake::RunningApp> start_app_on_fake_shell(
-    app::StartUp start_up = app::StartUp::kWindowOnly);
+    app::StartUp start_up = app::StartUp::kWindowOnly, std::vector<std::string> arguments = {});
 
 // The origin of the built-in pages, whose start page calls connect.
 inline constexpr const char* kStartPageOrigin = "velomir://localhost";

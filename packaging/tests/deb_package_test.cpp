@@ -82,6 +82,14 @@ TEST_F(DebPackage, DependsOnThePackagesOfTheLinkedLibraries) {
   }
 }
 
+// Video: the engine's GStreamer needs these decoders for H.264/AAC and VP8/VP9/Opus.
+TEST_F(DebPackage, RecommendsTheVideoDecoders) {
+  const std::string recommends = field("Recommends") + ",";
+  for (const char* package : {"gstreamer1.0-plugins-good,", "gstreamer1.0-plugins-bad,", "gstreamer1.0-libav,"}) {
+    EXPECT_NE(recommends.find(package), std::string::npos) << package << " in " << recommends;
+  }
+}
+
 TEST_F(DebPackage, HoldsTheInstalledFilesOwnedByRoot) {
   CommandResult contents = run_command({"dpkg-deb", "--contents", *deb_});
   ASSERT_EQ(contents.status, 0) << contents.output;

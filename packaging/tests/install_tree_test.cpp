@@ -94,7 +94,8 @@ TEST_F(InstallTree, DesktopEntryNamesTheApplication) {
       {"Type", "Application"},
       {"Name", std::string(config::kProductName)},
       {"Comment", std::string(config::kDescription)},
-      {"Exec", "velomir"},
+      // %u: a launcher may hand over one address, which opens in the running app.
+      {"Exec", "velomir %u"},
       {"Icon", identifier},
       {"Terminal", "false"},
       {"Categories", "Network;"},
@@ -105,7 +106,8 @@ TEST_F(InstallTree, DesktopEntryNamesTheApplication) {
     EXPECT_EQ(desktop_value(expected.key), expected.value) << expected.key;
   }
   // Exec and Icon resolve to installed files.
-  EXPECT_TRUE(fs::exists(prefix() + "/bin/" + desktop_value("Exec")));
+  const std::string exec = desktop_value("Exec");
+  EXPECT_TRUE(fs::exists(prefix() + "/bin/" + exec.substr(0, exec.find(' '))));
   EXPECT_TRUE(fs::exists(prefix() + "/share/icons/hicolor/scalable/apps/" + desktop_value("Icon") + ".svg"));
   EXPECT_TRUE(fs::exists(prefix() + "/share/icons/hicolor/48x48/apps/" + desktop_value("Icon") + ".png"));
 }

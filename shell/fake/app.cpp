@@ -43,6 +43,16 @@ Builder& Builder::setup(SetupHook hook) {
   return *this;
 }
 
+Builder& Builder::on_open(OpenHandler handler) {
+  parts_->core->open = std::move(handler);
+  return *this;
+}
+
+Builder& Builder::arguments(std::vector<std::string> arguments) {
+  parts_->core->arguments = std::move(arguments);
+  return *this;
+}
+
 Result<App> Builder::build(Context context) {
   auto core = parts_->core;
   core->context = std::move(context);
@@ -118,7 +128,17 @@ Result<void> AppCore::start_loop() {
   }
   if (setup_called || !setup) return {};  // the hook runs once
   setup_called = true;
-  return setup(AppHandle(self.lock()));
+  Result<void> set_up = setup(AppHandle(self.lock()));
+  if (!set_up) return set_up;
+  // The process's own arguments follow the setup hook, as on a real backend; their
+  // refusals are the open handler's to report.
+  for (const std::string& address : arguments) (void)open_from_outside(address);
+  return {};
+}
+
+Result<void> AppCore::open_from_outside(const std::string& address) {
+  if (!open) return {};
+  return open(AppHandle(self.lock()), address);
 }
 
 std::size_t AppCore::run_ui_work() {

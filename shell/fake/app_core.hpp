@@ -28,6 +28,8 @@ struct AppCore {
   std::unordered_map<std::type_index, std::shared_ptr<void>> states;
   CommandHandler command_handler;
   SetupHook setup;
+  OpenHandler open;
+  std::vector<std::string> arguments;
   bool setup_called = false;
   std::unique_ptr<TaskPool> tasks;
   NotificationService* notifications = nullptr;
@@ -45,6 +47,8 @@ struct AppCore {
   // Marks the loop as running and calls the setup hook once, as a loop that has become
   // ready does.
   Result<void> start_loop();
+  // Hands one address to the open handler; none registered takes it without a word.
+  Result<void> open_from_outside(const std::string& address);
   // Runs the queued UI work, including what that work posts, on this thread.
   std::size_t run_ui_work();
   void end_loop();

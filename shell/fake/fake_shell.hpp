@@ -78,6 +78,10 @@ class RunningApp {
   PendingAnswer call(std::string_view window_label, std::string_view origin, std::string command,
                      Payload payload = Json::object());
 
+  // An address handed over by a later start of the app, as its command line carries it:
+  // the open handler's answer, which such a start would print when it is an error.
+  Result<void> open_from_outside(const std::string& address);
+
   // The window labelled `label`, or nullptr.
   std::shared_ptr<Window> window(std::string_view label) const;
 

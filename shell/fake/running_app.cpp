@@ -80,6 +80,10 @@ PendingAnswer RunningApp::call(std::string_view window_label, std::string_view o
   return answer;
 }
 
+Result<void> RunningApp::open_from_outside(const std::string& address) {
+  return core_->open_from_outside(address);
+}
+
 std::shared_ptr<Window> RunningApp::window(std::string_view label) const {
   std::lock_guard lock(core_->windows_mutex);
   auto found = core_->windows.find(label);

@@ -8,6 +8,7 @@
 
 #include "shell/acl/registry.hpp"
 #include "shell/gtk/app_core.hpp"
+#include "shell/gtk/command_line.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
@@ -44,6 +45,16 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
 
 Builder& Builder::setup(SetupHook hook) {
   parts_->core->setup = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::on_open(OpenHandler handler) {
+  parts_->core->open = std::move(handler);
+  return *this;
+}
+
+Builder& Builder::arguments(std::vector<std::string> arguments) {
+  parts_->core->arguments = std::move(arguments);
   return *this;
 }
 
@@ -130,7 +141,7 @@ Result<App> Builder::build(Context context) {
   core->self = core;
 
   start_connecting_to_session_bus();
-  // Hand GTK no arguments: the command line means nothing to the app.
+  // Hand GTK no arguments: they are addresses for the open handler, not GTK options.
   gtk::choose_renderer();
   if (!gtk_init_check()) return fail("failed to initialize GTK: cannot open display");
 
@@ -139,10 +150,10 @@ Result<App> Builder::build(Context context) {
   g_set_prgname(core->context.config.identifier.c_str());
   g_set_application_name(core->context.config.product_name.c_str());
 
-  // Unique on the session bus: a second launch hands over to the first before it
-  // opens the profile or builds anything of its own.
-  core->gtk_app = gtk_application_new(core->context.config.identifier.c_str(),
-                                      G_APPLICATION_DEFAULT_FLAGS);
+  // Unique on the session bus: a second launch hands over to the first (its window to
+  // the front, its arguments to the open handler) before it opens the profile or
+  // builds anything of its own.
+  core->gtk_app = gtk_application_new(core->context.config.identifier.c_str(), gtk::kCommandLineFlags);
   std::string lock = gtk::instance_lock_path(core->context.config.identifier);
   gtk::Instance instance = gtk::claim_instance(G_APPLICATION(core->gtk_app), lock);
   if (instance == gtk::Instance::lock_not_ours) {
@@ -170,13 +181,16 @@ Result<App> Builder::build(Context context) {
     if (auto* opener = dynamic_cast<UrlOpener*>(plugin.get())) core->opener = opener;
   }
   g_signal_connect(core->gtk_app, "activate", G_CALLBACK(on_activate), core.get());
+  gtk::take_command_lines(*core);
   return App(core);
 }
 
 void App::run() {
   if (core_->secondary) {
+    int status = gtk::hand_over_arguments(*core_);
     std::fflush(stdout);
-    std::_Exit(0);
+    std::fflush(stderr);
+    std::_Exit(status);
   }
   core_->ui_thread = std::this_thread::get_id();
   core_->loop_running = true;

@@ -35,6 +35,8 @@ struct AppCore {
   std::unordered_map<std::type_index, std::shared_ptr<void>> states;
   CommandHandler command_handler;
   SetupHook setup;
+  OpenHandler open;
+  std::vector<std::string> arguments;
   std::unique_ptr<TaskPool> tasks;
 
   GtkApplication* gtk_app = nullptr;

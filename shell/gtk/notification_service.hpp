@@ -2,6 +2,7 @@
 // (org.freedesktop.Notifications.Notify) on the session D-Bus.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,9 +19,16 @@ namespace velomir::shell::gtk {
 // soon as it is.
 class NotificationService {
  public:
+  // Told of a click on one of this service's notifications, on the UI thread, with the
+  // activation token the daemon sent for it (empty when it sent none).
+  using Clicked = std::function<void(const std::string& activation_token)>;
+
   // `app_id` ("com.fennivox.velomir") names the sender: it is sent as the themed icon name
   // and as the "desktop-entry" hint. `product_name` ("VeloMir") is sent as app_name.
-  NotificationService(std::string app_id, std::string product_name);
+  // When the daemon shows actions (capability "actions"), every notification carries
+  // the "default" action (the click on the notification itself), and `clicked` hears of
+  // it; the service remembers a notification until the daemon says it was closed.
+  NotificationService(std::string app_id, std::string product_name, Clicked clicked = {});
   ~NotificationService();
   NotificationService(const NotificationService&) = delete;
   NotificationService& operator=(const NotificationService&) = delete;

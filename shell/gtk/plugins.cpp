@@ -1,6 +1,7 @@
 // The two plug-ins of the GTK backend: desktop notifications (with the script that
 // gives pages the standard Notification interface) and the URL opener.
 #include "shell/gtk/app_core.hpp"
+#include "shell/gtk/front_window.hpp"
 #include "shell/gtk/notification_service.hpp"
 #include "shell/gtk/url_opener.hpp"
 
@@ -35,7 +36,15 @@ class NotificationPlugin final : public Plugin, public NotificationService {
   std::string_view name() const override { return "notification"; }
   Result<void> initialize(const AppHandle& app) override {
     const Config& config = app.context().config;
-    service_ = std::make_unique<gtk::NotificationService>(config.identifier, config.product_name);
+    // A click on a notification brings the app's window to the front, with the token
+    // of that click when the daemon gives one.
+    std::weak_ptr<detail::AppCore> core = app.core();
+    service_ = std::make_unique<gtk::NotificationService>(
+        config.identifier, config.product_name, [core](const std::string& activation_token) {
+          if (auto running = core.lock(); running && running->gtk_app) {
+            gtk::bring_to_front(running->gtk_app, activation_token);
+          }
+        });
     return {};
   }
   std::string page_script() const override { return kNotificationPageScript; }

@@ -16,6 +16,7 @@
 namespace velomir::shell::gtk {
 namespace {
 
+using test_fixtures::Actions;
 using test_fixtures::BodyMarkup;
 using test_fixtures::NotificationServerProcess;
 using test_fixtures::NotifyReplies;
@@ -54,10 +55,11 @@ class NotificationServiceOnPrivateBus : public ::testing::Test {
   }
 
   std::unique_ptr<NotificationServerProcess> start_server(const std::string& log_name, NotifyReplies replies,
-                                                          BodyMarkup markup = BodyMarkup::unsupported) {
+                                                          BodyMarkup markup = BodyMarkup::unsupported,
+                                                          Actions actions = Actions::unsupported) {
     auto server = NotificationServerProcess::start(VELOMIR_TEST_NOTIFICATION_SERVER,
                                                    g_getenv("DBUS_SESSION_BUS_ADDRESS"),
-                                                   dir_->path() + "/" + log_name, replies, markup);
+                                                   dir_->path() + "/" + log_name, replies, markup, actions);
     EXPECT_TRUE(server.ok()) << server.error().message;
     return server.ok() ? std::move(server.value()) : nullptr;
   }
@@ -79,6 +81,51 @@ struct ShownText {
   std::string title;
   std::string body;
 };
+
+// A daemon that shows actions gets the "default" action with every notification; a click
+// on one of ours is heard with the token sent for it, once. Clicks on other
+// applications' notifications, other actions and notifications already closed are not.
+// The daemon's signals arrive in the order it sent them, so the clicks that must be
+// ignored go first and the one that must be heard shows they were handled.
+TEST_F(NotificationServiceOnPrivateBus, ADefaultActionClickOnOurNotificationIsHeardOnce) {
+  auto server = start_server("clicks.log", NotifyReplies::answer, BodyMarkup::unsupported, Actions::supported);
+  ASSERT_NE(server, nullptr);
+  std::vector<std::string> clicks;
+  NotificationService service(kAppId, kProductName, [&](const std::string& token) { clicks.push_back(token); });
+  for (const char* title : {"Eerste", "Tweede", "Derde"}) ASSERT_TRUE(service.show(title, "").ok());
+  ASSERT_TRUE(wait_for_records(*server, 3));
+  std::vector<std::uint32_t> ids;
+  for (const auto& record : server->recorded()) {
+    EXPECT_EQ(record.at("actions"), nlohmann::json({"default", "Openen"}));
+    ids.push_back(record.at("id").get<std::uint32_t>());
+  }
+  // The ids the daemon answered are known to the service once it has shown something
+  // after them: a round trip of its own on the same connection.
+  ASSERT_TRUE(service.show("Vierde", "").ok());
+  ASSERT_TRUE(wait_for_records(*server, 4));
+
+  ASSERT_TRUE(server->click(4711, "default", "not-ours").ok());   // another application's
+  ASSERT_TRUE(server->click(ids[0], "reply", "other-action").ok());  // not the default; closes it
+  ASSERT_TRUE(server->click(ids[0], "default", "closed").ok());   // closed by then
+  ASSERT_TRUE(server->click(ids[1], "default", "token-2").ok());
+  ASSERT_TRUE(run_main_context_until([&] { return !clicks.empty(); }));
+  EXPECT_EQ(clicks, std::vector<std::string>{"token-2"});
+
+  // A click without a token is heard with none; a token is never reused.
+  ASSERT_TRUE(server->click(ids[2], "default", "").ok());
+  ASSERT_TRUE(run_main_context_until([&] { return clicks.size() >= 2; }));
+  EXPECT_EQ(clicks, (std::vector<std::string>{"token-2", ""}));
+}
+
+// Without the daemon's "actions" capability no action is sent, even with a listener.
+TEST_F(NotificationServiceOnPrivateBus, NoActionsWithoutTheCapability) {
+  auto server = start_server("no-actions.log", NotifyReplies::answer);
+  ASSERT_NE(server, nullptr);
+  NotificationService service(kAppId, kProductName, [](const std::string&) {});
+  ASSERT_TRUE(service.show("Eerste", "").ok());
+  ASSERT_TRUE(wait_for_records(*server, 1));
+  EXPECT_EQ(server->recorded().at(0).at("actions"), nlohmann::json::array());
+}
 
 TEST_F(NotificationServiceOnPrivateBus, DeliversTitleBodyAndSenderExactly) {
   const std::vector<ShownText> cases = {

@@ -27,15 +27,17 @@
 namespace velomir::e2e {
 namespace {
 
+using test_fixtures::Actions;
 using test_fixtures::BodyMarkup;
 using test_fixtures::NotificationServerProcess;
 using test_fixtures::NotifyReplies;
 
 std::unique_ptr<NotificationServerProcess> start_notification_server(
-    const Desktop& desktop, NotifyReplies replies, BodyMarkup markup = BodyMarkup::unsupported) {
+    const Desktop& desktop, NotifyReplies replies, BodyMarkup markup = BodyMarkup::unsupported,
+    Actions actions = Actions::unsupported) {
   auto server = NotificationServerProcess::start(fixture_binary("velomir-test-notification-server"),
                                                  desktop.bus(), desktop.home() + "/notifications.log",
-                                                 replies, markup);
+                                                 replies, markup, actions);
   if (!server) {
     ADD_FAILURE() << "notification server: " << server.error().message;
     return nullptr;
@@ -143,6 +145,47 @@ TEST(NotificationWindowStates, ShownExactlyWhenTheWindowIsNotInFrontOfTheUser) {
   ASSERT_FALSE(outcome.is_null());
   shown.push_back("last");
   EXPECT_TRUE(received(*notifications, shown));
+}
+
+// A daemon that shows actions gets the "default" action ("Openen"); the user's click on
+// the notification brings the window to the front, from behind another application's,
+// with or without an activation token from the daemon.
+TEST(Notifications, AClickOnTheNotificationBringsTheWindowToTheFront) {
+  Desktop desktop;
+  WindowManager window_manager(desktop);
+  ASSERT_FALSE(window_manager.failure()) << *window_manager.failure();
+  auto notifications =
+      start_notification_server(desktop, NotifyReplies::answer, BodyMarkup::unsupported, Actions::supported);
+  ASSERT_TRUE(notifications);
+  ScriptedWebApp app;
+  ASSERT_TRUE(app.launch(desktop));
+  std::optional<std::string> window = desktop.find_window("VeloMir", std::chrono::seconds(20));
+  ASSERT_TRUE(window);
+  PlainWindow other(desktop, "Another application");
+  ASSERT_FALSE(other.id().empty());
+  auto active = [&] { return std::stoul("0" + desktop.xdotool({"getactivewindow"})); };
+
+  struct ClickCase {
+    const char* name;
+    std::string token;
+  };
+  const std::vector<ClickCase> cases = {{"with the daemon's activation token", "velomir-test-token_1"},
+                                        {"without a token", ""}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    desktop.xdotool({"windowactivate", "--sync", other.id()});
+    ASSERT_TRUE(eventually([&] { return active() == std::stoul(other.id()); }, std::chrono::seconds(10)));
+    Json outcome = app.run({{"wait", {{"focus", false}}}, {"calls", Json::array({notify_call("Aftrap", "")})}});
+    ASSERT_FALSE(outcome.is_null());
+    ASSERT_TRUE(eventually([&] { return notifications->recorded().size() > i; }, std::chrono::seconds(10)));
+    const Json record = notifications->recorded().at(i);
+    EXPECT_EQ(record.at("actions"), Json({"default", "Openen"}));
+    ASSERT_EQ(active(), std::stoul(other.id()));  // showing it took nothing from the other window
+
+    ASSERT_TRUE(notifications->click(record.at("id").get<std::uint32_t>(), "default", cases[i].token).ok());
+    EXPECT_TRUE(eventually([&] { return active() == std::stoul(*window); }, std::chrono::seconds(10)))
+        << "active: " << active();
+  }
 }
 
 TEST(Notifications, TitleAndBodyAreCutByCodePointsAndEnablingChangesNothing) {
