@@ -75,7 +75,8 @@ TEST_F(MainWindow, OpenerFailureLeavesTheWindowWhereItIs) {
   EXPECT_FALSE(main_->load("https://elsewhere.example/"));
   EXPECT_EQ(running_->urls_requested(), std::vector<std::string>{"https://elsewhere.example/"});
   EXPECT_EQ(main_->address, "velomir://localhost/index.html");
-  EXPECT_FALSE(navigation_guard(running_->handle(), url::parse("mailto:a@b.example").value()));
+  EXPECT_EQ(navigation_guard(running_->handle(), url::parse("mailto:a@b.example").value()),
+            NavigationVerdict::kHandOff);
 }
 
 // Before connect has admitted the server, its pages open in the browser.

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "shell/handoff_address.hpp"
 
 namespace velomir::app {
 
@@ -58,13 +57,8 @@ bool may_ask_permissions(const url::Url& page, Allowed& allowed) {
   return (page.scheme == "http" || page.scheme == "https") && origin_admitted(page.origin(), allowed);
 }
 
-bool navigation_guard(const shell::AppHandle& app, const url::Url& target) {
-  NavigationVerdict verdict = judge_navigation(target, app.state<Allowed>());
-  if (verdict == NavigationVerdict::kHandOff) {
-    // The opener's answer changes nothing: the window stays where it is either way.
-    (void)app.opener().open_url(shell::handoff_address(target));
-  }
-  return verdict == NavigationVerdict::kAdmit;
+shell::NavigationDecision navigation_guard(const shell::AppHandle& app, const url::Url& target) {
+  return judge_navigation(target, app.state<Allowed>());
 }
 
 }  // namespace velomir::app

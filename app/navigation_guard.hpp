@@ -7,7 +7,7 @@
 
 namespace velomir::app {
 
-enum class NavigationVerdict { kAdmit, kHandOff, kRefuse };
+using NavigationVerdict = shell::NavigationDecision;
 
 // The decision alone, without side effects.
 NavigationVerdict judge_navigation(const url::Url& target, Allowed& allowed);
@@ -16,8 +16,9 @@ NavigationVerdict judge_navigation(const url::Url& target, Allowed& allowed);
 // only the web app's pages, at an origin that connect admitted.
 bool may_ask_permissions(const url::Url& page, Allowed& allowed);
 
-// The guard bound to the window: hands web, mail and phone addresses that it doesn't
-// admit to the system's default handler, and answers whether the window may go there.
-bool navigation_guard(const shell::AppHandle& app, const url::Url& target);
+// The guard bound to the window: admits, refuses, or names a web, mail or phone address
+// it doesn't admit for the desktop's default handler. The shell does the hand-off, and
+// only for a fresh action of the user's in the window: a page can't launch handlers.
+shell::NavigationDecision navigation_guard(const shell::AppHandle& app, const url::Url& target);
 
 }  // namespace velomir::app

@@ -112,8 +112,15 @@ class WebviewWindow {
 // window.print, which a page may have replaced.
 inline constexpr std::string_view kPrintScript = "window.print()";
 
-// Decides one top-level navigation: true lets it proceed.
-using NavigationHandler = std::function<bool(const url::Url& target)>;
+// What a window does with one of its top-level navigations.
+enum class NavigationDecision {
+  kAdmit,    // the window goes there
+  kHandOff,  // the window stays; the address goes to the desktop's default handler, but
+             // only for a fresh action of the user's in the window, which it uses up
+  kRefuse,   // the window stays, and nothing else happens
+};
+// Decides one top-level navigation, without side effects of its own.
+using NavigationHandler = std::function<NavigationDecision(const url::Url& target)>;
 // Answers a question about the page at the top of a window (without side effects).
 using PageCheck = std::function<bool(const url::Url& page)>;
 // Told, on the UI thread, of each page a window has committed to showing at its top.

@@ -1,6 +1,7 @@
 // Web-view windows of the in-memory backend.
 #include "shell/fake/app_core.hpp"
 #include "shell/fake/window_core.hpp"
+#include "shell/handoff_address.hpp"
 
 namespace velomir::shell {
 
@@ -77,7 +78,15 @@ namespace velomir::shell::detail {
 
 bool WindowCore::load(const std::string& target) {
   Result<url::Url> parsed = url::parse(target);
-  bool admitted = parsed && (!navigation || navigation(*parsed));
+  NavigationDecision decision =
+      !parsed ? NavigationDecision::kRefuse : navigation ? navigation(*parsed) : NavigationDecision::kAdmit;
+  // Every load here stands for a user's action (this backend has no pages acting on
+  // their own), so a hand-off always reaches the opener.
+  if (decision == NavigationDecision::kHandOff) {
+    auto core = app.lock();
+    if (core && core->opener) (void)core->opener->open_url(handoff_address(*parsed));
+  }
+  bool admitted = decision == NavigationDecision::kAdmit;
   navigations.push_back({target, admitted});
   if (admitted) {
     address = parsed->href();

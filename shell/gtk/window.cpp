@@ -31,16 +31,13 @@ constexpr int kMaxRecoveriesPerMinute = 3;
 // window is ever created. Only for a fresh user action, and only once per action: a
 // page can't open the user's browser on its own, nor twenty times from one click.
 void hand_off_new_window(WindowCore& window, WebKitNavigationAction* action) {
-  auto app = window.app.lock();
-  if (!app || !app->opener || !webkit_navigation_action_is_user_gesture(action)) return;
-  if (window.user_actions == window.used_action) return;
+  if (!webkit_navigation_action_is_user_gesture(action)) return;
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   Result<url::Url> parsed = url::parse(uri ? uri : "");
   if (!parsed) return;
   const std::string& scheme = parsed->scheme;
   if (scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel") {
-    window.used_action = window.user_actions;
-    (void)app->opener->open_url(handoff_address(*parsed));
+    detail::hand_off_for_user(window, *parsed);
   }
 }
 
@@ -50,9 +47,12 @@ gboolean on_user_input(GtkEventControllerLegacy*, GdkEvent* event, gpointer data
   switch (gdk_event_get_event_type(event)) {
     case GDK_BUTTON_PRESS:
     case GDK_KEY_PRESS:
-    case GDK_TOUCH_BEGIN:
-      ++static_cast<WindowCore*>(data)->user_actions;
+    case GDK_TOUCH_BEGIN: {
+      auto* window = static_cast<WindowCore*>(data);
+      ++window->user_actions;
+      window->activation.press();
       break;
+    }
     default:
       break;
   }
@@ -300,8 +300,25 @@ bool admit_top_level(WindowCore& window, const std::string& uri) {
   if (!window.navigation) return true;
   Result<url::Url> target = url::parse(uri);
   // A target the parser rejects can't be shown safely: refuse it.
-  if (!target || !window.navigation(*target)) return false;
-  window.admitted_top = uri;
+  if (!target) return false;
+  switch (window.navigation(*target)) {
+    case NavigationDecision::kAdmit:
+      window.admitted_top = uri;
+      return true;
+    case NavigationDecision::kHandOff:
+      hand_off_for_user(window, *target);
+      return false;
+    case NavigationDecision::kRefuse:
+      return false;
+  }
+  return false;
+}
+
+bool hand_off_for_user(WindowCore& window, const url::Url& target) {
+  auto app = window.app.lock();
+  if (!app || !app->opener || !window.activation.consume()) return false;
+  // The opener's answer changes nothing: the window stays where it is either way.
+  (void)app->opener->open_url(handoff_address(target));
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <webkit/webkit.h>
 
 #include "shell/shell.hpp"
+#include "shell/user_activation.hpp"
 
 namespace velomir::shell::detail {
 
@@ -30,11 +31,15 @@ struct WindowCore {
   // The last top-level address the navigation handler admitted: a failed load of it
   // shows the start page, and only its origin may ask for credentials.
   std::string admitted_top;
-  // Counts the user's presses (keys, buttons, touches) in the window; a new-window
-  // request is handed off only for a press that no hand-off has used yet.
+  // Counts the user's presses (keys, buttons, touches) in the window.
   std::uint64_t user_actions = 0;
-  std::uint64_t used_action = 0;
+  // The latest press, until a hand-off (or a new window) uses it up.
+  UserActivation activation;
 };
+
+// Hands `target` to the desktop's default handler when the user's latest press in the
+// window is fresh and unused, and uses it up; otherwise does nothing. True when handed.
+bool hand_off_for_user(WindowCore& window, const url::Url& target);
 
 // Asks the window's navigation handler about a top-level navigation to `uri`; true
 // lets it go on. A target the URL parser rejects is refused.

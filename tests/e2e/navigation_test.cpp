@@ -15,108 +15,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "tests/e2e/web_app_server.hpp"
+#include "tests/e2e/navigation_fixture.hpp"
 
 namespace velomir::e2e {
 namespace {
-
-using Json = nlohmann::json;
-
-// The web app's pages report {"alive": n} every 200 ms from a timer of their own while
-// they are shown, so the test can see the page keeps running after an attempt.
-constexpr const char* kAlive = R"(<script>
-let beat = 0;
-setInterval(() => report({ alive: ++beat, page: location.pathname }), 200);
-</script>)";
-
-std::vector<Json> reports_of(const TestServer& server) {
-  std::vector<Json> found;
-  for (const auto& text : server.reports()) {
-    Json report = Json::parse(text, nullptr, false);
-    if (report.is_object()) found.push_back(std::move(report));
-  }
-  return found;
-}
-
-std::size_t count_reports(const TestServer& server, const std::string& key, const Json& value) {
-  std::size_t n = 0;
-  for (const Json& report : reports_of(server)) n += report.contains(key) && report[key] == value;
-  return n;
-}
-
-std::size_t heartbeats(const TestServer& server) {
-  std::size_t n = 0;
-  for (const Json& report : reports_of(server)) n += report.contains("alive");
-  return n;
-}
-
-std::vector<RecordedRequest> requests_to(const TestServer& server, const std::string& path) {
-  std::vector<RecordedRequest> found;
-  for (auto& request : server.requests()) {
-    if (request.path == path) found.push_back(request);
-  }
-  return found;
-}
-
-std::string header(const RecordedRequest& request, const std::string& name) {
-  auto found = request.headers.find(name);
-  return found == request.headers.end() ? "" : found->second;
-}
-
-void serve_page(TestServer& server, const std::string& path, const std::string& body_html) {
-  std::string page = test_page(body_html);
-  server.http().Get(path, [page](const httplib::Request&, httplib::Response& response) {
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(page, "text/html");
-  });
-}
-
-class Navigation : public ::testing::Test {
- protected:
-  // Starts velomir against `server` (already serving /app/) and waits for the web app.
-  void launch() {
-    app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
-    ASSERT_TRUE(eventually([&] { return heartbeats(server) >= 1; }, 60s)) << app->stderr_text();
-    window = desktop.find_window("VeloMir", 10s).value();
-  }
-
-  // The web app still runs once it has sent a few more heartbeats than now.
-  ::testing::AssertionResult keeps_running() {
-    const std::size_t now = heartbeats(server);
-    if (eventually([&] { return heartbeats(server) >= now + 3; }, 30s)) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "the web app stopped reporting";
-  }
-
-  void click(int x, int y) {
-    desktop.xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
-  }
-
-  // Hands one known address to the desktop through a real click on a top-level link
-  // at (x, y), and waits for it: everything handed off before is in the log by then,
-  // so the log can be checked as a whole.
-  std::vector<std::string> handed_off_until_control(int x, int y, const std::string& control) {
-    const std::size_t before = desktop.handled_urls().size();
-    click(x, y);
-    EXPECT_TRUE(eventually([&] { return desktop.handled_urls().size() > before; }, 20s));
-    std::vector<std::string> urls = desktop.handled_urls();
-    EXPECT_FALSE(urls.empty());
-    if (!urls.empty()) EXPECT_EQ(urls.back(), control);
-    return urls;
-  }
-
-  Desktop desktop;
-  TestServer other;  // another site: a different origin on 127.0.0.1
-  TestServer server;
-  std::unique_ptr<Process> app;
-  std::string window;
-};
-
-constexpr const char* kControl = "https://example.org/control";
-// A top-level link to another site, 50 pixels high, below a 300-pixel frame.
-constexpr const char* kControlLink =
-    R"(<a style="display:block;height:50px;width:600px" href="https://example.org/control">control</a>)";
 
 TEST_F(Navigation, FramesOfOtherSitesNavigateFreelyAndNeverHandOff) {
   // The frame's road: a real click on a link, a form POST its script sends, a script
@@ -164,12 +66,11 @@ report({ frame: 'done' });
   EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
 }
 
-// A page script sends the window elsewhere; `target` is where, `handed_off` what the
-// desktop must get (empty: nothing).
+// A page script sends the window elsewhere on its own, with no action of the user's:
+// `target` is where. The desktop gets nothing, and the window stays.
 struct ScriptTarget {
   const char* name;
   std::string target;
-  std::string handed_off;
 };
 
 // A link to a page of the web app itself, the second 50-pixel block.
@@ -189,14 +90,7 @@ setInterval(() => {
 </script>)" + kControlLink + kNextLink);
     launch();
     ASSERT_TRUE(keeps_running()) << c.name;
-    if (c.handed_off.empty()) {
-      EXPECT_EQ(handed_off_until_control(100, 25, kControl), std::vector<std::string>{kControl}) << c.name;
-    } else {
-      ASSERT_TRUE(eventually([&] { return desktop.handled_urls().size() >= 1; }, 20s)) << c.name;
-      EXPECT_EQ(handed_off_until_control(100, 25, kControl),
-                (std::vector<std::string>{c.handed_off, kControl}))
-          << c.name;
-    }
+    EXPECT_EQ(handed_off_until_control(100, 25, kControl), std::vector<std::string>{kControl}) << c.name;
     EXPECT_EQ(requests_to(server, "/app/").size(), 1u) << c.name;
     // The web app's own pages still open in the window after the refusal.
     click(100, 75);
@@ -204,16 +98,16 @@ setInterval(() => {
   }
 };
 
-TEST_F(ScriptNavigation, ToAnotherSiteSendsNoRequestAndHandsOffOnce) {
+TEST_F(ScriptNavigation, ToAnotherSiteSendsNoRequestAndHandsOffNothing) {
   other.start();
   const std::string target = other.origin() + "/elsewhere?q=1";
-  run({"other site", target, target});
+  run({"other site", target});
   EXPECT_EQ(other.requests().size(), 0u);
 }
 
 TEST_F(ScriptNavigation, ToAnUnreachableAddressLeavesTheWebAppRunning) {
   const std::string target = "http://127.0.0.1:" + std::to_string(free_port()) + "/down";
-  run({"unreachable", target, target});
+  run({"unreachable", target});
 }
 
 TEST_F(ScriptNavigation, RedirectToAnotherSiteIsRefusedBeforeThatSiteIsContacted) {
@@ -222,7 +116,7 @@ TEST_F(ScriptNavigation, RedirectToAnotherSiteIsRefusedBeforeThatSiteIsContacted
   server.http().Get("/app/away", [target](const httplib::Request&, httplib::Response& response) {
     response.set_redirect(target, 302);
   });
-  run({"redirect", "/app/away", target});
+  run({"redirect", "/app/away"});
   EXPECT_EQ(requests_to(server, "/app/away").size(), 1u);
   EXPECT_EQ(other.requests().size(), 0u);
 }
@@ -230,7 +124,7 @@ TEST_F(ScriptNavigation, RedirectToAnotherSiteIsRefusedBeforeThatSiteIsContacted
 TEST_F(ScriptNavigation, LoopbackNameOfTheBuiltInPagesIsNotBuiltIn) {
   other.start();
   const std::string target = "http://velomir.localhost:" + std::to_string(other.port()) + "/";
-  run({"velomir.localhost", target, target});
+  run({"velomir.localhost", target});
   EXPECT_EQ(other.requests().size(), 0u);
 }
 
@@ -240,9 +134,8 @@ TEST_F(Navigation, MetaRefreshToAnotherSiteSendsNoRequest) {
   serve_web_app(server, R"(<meta http-equiv="refresh" content="0; url=)" + target + R"(">)" +
                             std::string(kControlLink) + kAlive);
   launch();
-  ASSERT_TRUE(eventually([&] { return desktop.handled_urls().size() >= 1; }, 20s));
   EXPECT_TRUE(keeps_running());
-  EXPECT_EQ(handed_off_until_control(100, 25, kControl), (std::vector<std::string>{target, kControl}));
+  EXPECT_EQ(handed_off_until_control(100, 25, kControl), std::vector<std::string>{kControl});
   EXPECT_EQ(other.requests().size(), 0u);
   EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
 }

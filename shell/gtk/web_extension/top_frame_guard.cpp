@@ -119,7 +119,21 @@ bool ask_ui_process(guint64 page_id, const char* uri) {
   return false;
 }
 
-bool is_top_document_request(WebKitWebPage* page, const char* uri, WebKitURIResponse* redirected) {
+// What the engine says a request is for (the Fetch Standard's destination): "document"
+// for a top-level document, "iframe", "image", "empty" and the like for everything else.
+// Empty when the request carries none (addresses other than http(s)).
+std::string destination_of(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* destination = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+  return destination ? destination : "";
+}
+
+bool is_top_document_request(WebKitWebPage* page, WebKitURIRequest* request, const char* uri,
+                             WebKitURIResponse* redirected) {
+  // A frame's own loads and every subresource say what they are for, whatever address
+  // they ask for: even the top document's, or one it was refused.
+  const std::string destination = destination_of(request);
+  if (!destination.empty() && destination != "document") return false;
   const char* top = webkit_web_page_get_uri(page);
   if (!top || !*top) return false;
   if (redirected) {
@@ -153,7 +167,7 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
   const char* uri = webkit_uri_request_get_uri(request);
   // Cancelled: the page's fetch fails, and nothing of the request leaves this process.
   if (uri && is_bridge_request(uri) && !is_bodiless_method(request)) return TRUE;
-  if (!uri || !is_top_document_request(page, uri, redirected)) return FALSE;
+  if (!uri || !is_top_document_request(page, request, uri, redirected)) return FALSE;
   if (!ask_ui_process(webkit_web_page_get_id(page), uri)) {
     // Not cancelled (TRUE): the engine would then commit an empty document in place of
     // the page. An address of a scheme nobody serves fails at once, without contacting

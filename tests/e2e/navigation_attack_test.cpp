@@ -1,0 +1,185 @@
+// The navigation guard against a misbehaving web app and a hostile frame inside it:
+// nothing reaches the desktop without a press of the user's in the window, one press
+// hands off at most one address, a frame's own requests are never taken for the top
+// document's, a frame can't blank the web app, and a refused load is not an outage.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/navigation_fixture.hpp"
+
+namespace velomir::e2e {
+namespace {
+
+// A third-party frame, 300 pixels high, above the control link (y 300..350).
+std::string frame_of(const TestServer& site, const std::string& path) {
+  return R"(<style>iframe{display:block;border:0;width:600px;height:300px}</style><iframe src=")" +
+         site.origin() + path + R"("></iframe>)";
+}
+
+TEST_F(Navigation, TheWebAppsOwnNavigationsHandOffNothingWithoutAPress) {
+  // Every way a page can send its top document elsewhere, one after the other, each
+  // reported before it is tried; none of them with a user's action.
+  other.start();
+  const std::string away = other.origin() + "/away";
+  server.http().Get("/app/hop-1", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("/app/hop-2", 302);
+  });
+  server.http().Get("/app/hop-2", [away](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect(away + "?via=redirect", 302);
+  });
+  serve_web_app(server, std::string(kControlLink) + R"(
+<form id="top" method="post" target="_top" action=")" + away + R"(?via=form"><input name="a" value="b"></form>
+<script>
+const ways = [
+  () => location.replace(')" + away + R"(?via=replace'),
+  () => { location.href = ')" + away + R"(?via=href'; },
+  () => document.getElementById('top').submit(),
+  () => window.open(')" + away + R"(?via=open-self', '_self'),
+  () => { location.href = '/app/hop-1'; },
+  () => { const m = document.createElement('meta'); m.httpEquiv = 'refresh';
+          m.content = '0; url=)" + away + R"(?via=refresh'; document.head.append(m); },
+];
+let next = 0;
+const timer = setInterval(() => {
+  if (next === ways.length) { clearInterval(timer); report({ ways: 'done' }); return; }
+  report({ way: next });
+  ways[next++]();
+}, 300);
+</script>)" + kAlive);
+  launch();
+  ASSERT_TRUE(eventually([&] { return count_reports(server, "ways", "done") >= 1; }, 60s))
+      << what_happened(*app, server);
+  EXPECT_TRUE(keeps_running());
+  EXPECT_EQ(handed_off_until_control(100, 25, kControl), std::vector<std::string>{kControl});
+  EXPECT_EQ(other.requests().size(), 0u);
+  EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
+}
+
+TEST_F(Navigation, OnePressHandsOffOneAddressWhateverLoopsAfterIt) {
+  // Block 0: a click starts ten navigations of the top document, 100 ms apart, by the
+  // web app's page; a frame of another site does the same after a click inside it.
+  other.start();
+  serve_page(other, "/frame", R"(<a id="go" style="display:block;height:50px;width:600px" href="#">go</a>
+<script>
+document.getElementById('go').addEventListener('click', (event) => {
+  event.preventDefault();
+  let i = 0;
+  const timer = setInterval(() => {
+    if (i === 10) { clearInterval(timer); report({ frame: 'looped' }); return; }
+    top.location = 'https://example.org/from-frame-' + i++;
+  }, 100);
+});
+report({ frame: 'ready' });
+</script>)");
+  serve_web_app(server, R"(<a id="loop" style="display:block;height:50px;width:600px" href="#">loop</a>
+<script>
+document.getElementById('loop').addEventListener('click', (event) => {
+  event.preventDefault();
+  let i = 0;
+  const timer = setInterval(() => {
+    if (i === 10) { clearInterval(timer); report({ page: 'looped' }); return; }
+    location.href = 'https://example.org/from-page-' + i++;
+  }, 100);
+});
+</script>)" + frame_of(other, "/frame") + kControlLink + kAlive);
+  launch();
+  click(100, 25);
+  ASSERT_TRUE(eventually([&] { return count_reports(server, "page", "looped") >= 1; }, 30s));
+  ASSERT_TRUE(eventually([&] { return count_reports(other, "frame", "ready") >= 1; }, 30s));
+  ASSERT_TRUE(eventually([&] {
+    click(100, 75);
+    return count_reports(other, "frame", "looped") >= 1;
+  }, 30s, 3s));
+  EXPECT_TRUE(keeps_running());
+  std::vector<std::string> handed = handed_off_until_control(100, 375, kControl);
+  ASSERT_GE(handed.size(), 2u);
+  EXPECT_EQ(handed.front(), "https://example.org/from-page-0");
+  // The frame's loop got at most its first address out, for its one press.
+  EXPECT_LE(handed.size(), 3u);
+  if (handed.size() == 3u) EXPECT_EQ(handed[1], "https://example.org/from-frame-0");
+  EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
+}
+
+TEST_F(Navigation, AFramesRequestsForARefusedAddressAreItsOwn) {
+  // The web app tries a site it may not show, on its own: refused, nothing handed off.
+  // A frame of that site then asks for exactly that address, twenty times.
+  other.start();
+  const std::string refused = other.origin() + "/asked";
+  other.http().Get("/asked", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Access-Control-Allow-Origin", "*");
+    response.set_content("asked", "text/plain");
+  });
+  serve_page(other, "/frame", R"(<script>
+(async () => {
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  let answered = 0;
+  for (let i = 0; i < 20; ++i) {
+    const reply = await fetch(')" + refused + R"(', { cache: 'no-store' }).catch(() => null);
+    if (reply && reply.ok) ++answered;
+  }
+  report({ frame: 'fetched', answered });
+})();
+</script>)");
+  serve_web_app(server, R"(<script>location.href = ')" + refused + R"(';
+setTimeout(() => document.body.insertAdjacentHTML('afterbegin', )" +
+                            Json(frame_of(other, "/frame")).dump() + R"(), 300);</script>)" +
+                            std::string(kControlLink) + kAlive);
+  launch();
+  ASSERT_TRUE(eventually([&] { return count_reports(other, "frame", "fetched") >= 1; }, 60s))
+      << what_happened(*app, other);
+  EXPECT_EQ(count_reports(other, "answered", 20), 1u);
+  EXPECT_EQ(requests_to(other, "/asked").size(), 20u);
+  EXPECT_TRUE(keeps_running());
+  EXPECT_EQ(handed_off_until_control(100, 325, kControl), std::vector<std::string>{kControl});
+}
+
+TEST_F(Navigation, AFrameCantBlankOrReplaceTheWebApp) {
+  // After a real click inside it, a frame of another site tries each address that the
+  // window would show without asking a server.
+  other.start();
+  serve_page(other, "/frame", R"(<a id="go" style="display:block;height:300px;width:600px" href="#">go</a>
+<script>
+const targets = ['about:blank', 'data:text/html,<h1>Sessie verlopen</h1>', 'about:srcdoc',
+                 URL.createObjectURL(new Blob(['<h1>nep</h1>'], { type: 'text/html' }))];
+document.getElementById('go').addEventListener('click', (event) => {
+  event.preventDefault();
+  let i = 0;
+  const timer = setInterval(() => {
+    if (i === targets.length) { clearInterval(timer); report({ frame: 'tried' }); return; }
+    try { top.location = targets[i++]; } catch (e) {}
+  }, 300);
+});
+report({ frame: 'ready' });
+</script>)");
+  serve_web_app(server, frame_of(other, "/frame") + kControlLink + kAlive);
+  launch();
+  ASSERT_TRUE(eventually([&] { return count_reports(other, "frame", "ready") >= 1; }, 30s));
+  ASSERT_TRUE(eventually([&] {
+    click(100, 100);
+    return count_reports(other, "frame", "tried") >= 1;
+  }, 30s, 3s));
+  EXPECT_TRUE(keeps_running());
+  EXPECT_EQ(handed_off_until_control(100, 325, kControl), std::vector<std::string>{kControl});
+  EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
+}
+
+TEST_F(Navigation, ARefusedLoadIsNoOutage) {
+  // Clicked links of the web app: one answered with a redirect to a local file, one to
+  // a data address that can't be shown. The web app stays, and no failure page comes.
+  server.http().Get("/app/to-file", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("file:///etc/passwd", 302);
+  });
+  serve_web_app(server, R"(<a style="display:block;height:50px;width:600px" href="/app/to-file">file</a>
+<a style="display:block;height:50px;width:600px" href="data:application/x-velomir-nothing;base64,@@">data</a>)" +
+                            std::string(kControlLink) + kAlive);
+  launch();
+  click(100, 25);
+  ASSERT_TRUE(eventually([&] { return requests_to(server, "/app/to-file").size() >= 1; }, 30s));
+  EXPECT_TRUE(keeps_running());
+  click(100, 75);
+  EXPECT_TRUE(keeps_running());
+  EXPECT_EQ(handed_off_until_control(100, 125, kControl), std::vector<std::string>{kControl});
+  EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
+}
+
+}  // namespace
+}  // namespace velomir::e2e
