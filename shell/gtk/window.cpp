@@ -109,8 +109,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || asks_for_new_window(action)) {
     if (detail::new_window_route(*window, action) == NewWindowRoute::kAppWindow) {
-      // A new-window request goes on to "create"; a modified click opens one here.
-      if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+      // Opened here rather than through "create": the engine would put a link's
+      // opener-less window in a web process of its own, whose page the top-level check
+      // can't tell apart from others'. Loaded from here, it stays in the opener's.
       detail::open_app_window_with_request(*window, action);
       webkit_policy_decision_ignore(decision);
       return TRUE;

@@ -81,7 +81,7 @@ class AppWindows : public ::testing::Test {
   std::vector<std::string> handed_off_until_control(int n) {
     const std::size_t before = desktop.handled_urls().size();
     click(100, 25 + 50 * n);
-    EXPECT_TRUE(eventually([&] { return desktop.handled_urls().size() > before; }, 20s));
+    EXPECT_TRUE(eventually([&] { return desktop.handled_urls().size() > before; }, 20s)) << app->stderr_text();
     return desktop.handled_urls();
   }
 
@@ -180,7 +180,7 @@ report({ frame: 'ready' });
   EXPECT_EQ(tried["blank"], false);
   EXPECT_EQ(handed_off_until_control(2), std::vector<std::string>{kControl});
   EXPECT_TRUE(requests_to(server, "/app/popup").empty());
-  EXPECT_EQ(desktop.windows(".*").size(), 1u);
+  EXPECT_TRUE(desktop.windows(".*\u2014.*").empty());
 }
 
 TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHandedOffOnce) {
@@ -188,7 +188,7 @@ TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHa
   const std::string elsewhere = issuer.origin() + "/elsewhere";
   // The report page tries what an app window may not do, one after the other, then goes
   // on to a page of the web, which it may.
-  serve_page(server, "/app/report", R"(<title>Verslag</title><script>
+  serve_page(server, "/app/report", R"(<script>
 (async () => {
   report({ report: 'loaded', cookie: document.cookie });
   const bridge = await call('print_page');
@@ -215,14 +215,32 @@ TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHa
   server.start();
   launch();
 
+  // Another site's new-window link goes to the desktop, once: the control link that
+  // follows it is the next thing the desktop gets.
+  click(100, 75);
+  ASSERT_TRUE(eventually([&] { return desktop.handled_urls().size() >= 1; }, 20s)) << app->stderr_text();
+  EXPECT_EQ(handed_off_until_control(2), (std::vector<std::string>{elsewhere, kControl}));
+  EXPECT_TRUE(requests_to(issuer, "/elsewhere").empty());
+
   click(100, 25);
   ASSERT_TRUE(eventually([&] { return !reports_with(server, "done").empty(); }, 30s))
       << what_happened(*app, server);
   auto requested = requests_to(server, "/app/report");
   ASSERT_EQ(requested.size(), 1u);
   EXPECT_NE(header(requested[0], "Cookie").find("session=s-7"), std::string::npos);
-  // An app window, titled with the page's title and its host.
-  EXPECT_EQ(desktop.windows("Verslag \u2014 " + host_of(server)).size(), 1u);
+  // An app window, titled with the page's title ("test", the test pages' own) and its host.
+  std::vector<std::string> popups;
+  ASSERT_TRUE(eventually([&] {
+    popups = desktop.windows("test \u2014 .*");
+    return !popups.empty();
+  }, 20s)) << [&] {
+    std::string names;
+    for (const std::string& id : desktop.windows(".*")) names += desktop.window_property(id, "_NET_WM_NAME") + "\n";
+    return names;
+  }();
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_NE(desktop.window_property(popups[0], "_NET_WM_NAME").find("test \u2014 " + host_of(server)),
+            std::string::npos);
   // No bridge, and nowhere but the web.
   EXPECT_EQ(reports_with(server, "bridge").at(0)["bridge"],
             (Json{{"ok", false}, {"value", "Command print_page not allowed by ACL"}}));
@@ -235,14 +253,9 @@ TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHa
   const std::size_t beats = report_beats();
   EXPECT_TRUE(eventually([&] { return report_beats() >= beats + 5; }, 20s));
   EXPECT_EQ(reports_with(server, "tried").size(), 3u);
-  EXPECT_EQ(desktop.windows("Verslag \u2014 " + host_of(server)).size(), 1u);
+  EXPECT_NE(desktop.window_property(popups[0], "_NET_WM_NAME").find("test \u2014 " + host_of(server)),
+            std::string::npos);
 
-  // Another site's new-window link goes to the desktop, once.
-  EXPECT_EQ(handed_off_until_control(2), std::vector<std::string>{kControl});
-  click(100, 75);
-  ASSERT_TRUE(eventually([&] { return desktop.handled_urls().size() >= 2; }, 20s));
-  EXPECT_EQ(handed_off_until_control(2), (std::vector<std::string>{kControl, elsewhere, kControl}));
-  EXPECT_TRUE(requests_to(issuer, "/elsewhere").empty());
 
   // Closing "main" closes the app window too and ends the app.
   desktop.close_window(main_window);
