@@ -7,6 +7,7 @@
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/find_bar.hpp"
 #include "shell/gtk/glib_ptr.hpp"
+#include "shell/gtk/new_window.hpp"
 #include "shell/gtk/focus_cycle.hpp"
 #include "shell/gtk/page_permissions.hpp"
 #include "shell/gtk/remembered_window.hpp"
@@ -107,6 +108,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || asks_for_new_window(action)) {
+    if (detail::new_window_route(*window, action) == NewWindowRoute::kAppWindow) {
+      // Opened here rather than through "create": the engine would put a link's
+      // opener-less window in a web process of its own, whose page the top-level check
+      // can't tell apart from others'. Loaded from here, it stays in the opener's.
+      detail::open_app_window_with_request(*window, action);
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     hand_off_new_window(*window, action);
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -115,7 +124,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  hand_off_new_window(*static_cast<WindowCore*>(data), action);
+  auto* window = static_cast<WindowCore*>(data);
+  if (detail::new_window_route(*window, action) == NewWindowRoute::kAppWindow) {
+    return detail::open_app_window(*window, action);
+  }
+  hand_off_new_window(*window, action);
   return nullptr;
 }
 
@@ -302,17 +315,10 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   detail::install_downloads(*window, GTK_BOX(layout));
   gtk::keep_focus_in_web_view(window->window, window->webview);
 
-  g_signal_connect(window->webview, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
-  g_signal_connect(window->webview, "create", G_CALLBACK(on_create), window.get());
+  detail::watch_page(*window);
+  window->permission_pages = options_.permission_pages;
   gtk::handle_page_permissions(window->window, window->webview, std::move(options_.permission_pages),
                                gtk::page_permissions_file(app.context.config.identifier));
-  g_signal_connect(window->webview, "authenticate", G_CALLBACK(on_authenticate), window.get());
-  g_signal_connect(window->webview, "load-failed", G_CALLBACK(on_load_failed), window.get());
-  g_signal_connect(window->webview, "load-changed", G_CALLBACK(on_load_changed), window.get());
-  GtkEventController* input = gtk_event_controller_legacy_new();
-  gtk_event_controller_set_propagation_phase(input, GTK_PHASE_CAPTURE);
-  g_signal_connect(input, "event", G_CALLBACK(on_user_input), window.get());
-  gtk_widget_add_controller(GTK_WIDGET(window->window), input);
   g_signal_connect(window->webview, "web-process-terminated",
                    G_CALLBACK(on_web_process_terminated), window.get());
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_window_destroy), window.get());
@@ -329,6 +335,19 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
 // ---- the top-level check ------------------------------------------------------------
 
 namespace detail {
+
+void watch_page(WindowCore& window) {
+  g_signal_connect(window.webview, "decide-policy", G_CALLBACK(on_decide_policy), &window);
+  g_signal_connect(window.webview, "create", G_CALLBACK(on_create), &window);
+  g_signal_connect(window.webview, "authenticate", G_CALLBACK(on_authenticate), &window);
+  g_signal_connect(window.webview, "load-failed", G_CALLBACK(on_load_failed), &window);
+  g_signal_connect(window.webview, "load-changed", G_CALLBACK(on_load_changed), &window);
+  g_signal_connect(window.webview, "user-message-received", G_CALLBACK(note_top_document_press), &window);
+  GtkEventController* input = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(input, GTK_PHASE_CAPTURE);
+  g_signal_connect(input, "event", G_CALLBACK(on_user_input), &window);
+  gtk_widget_add_controller(GTK_WIDGET(window.window), input);
+}
 
 bool admit_top_level(WindowCore& window, const std::string& uri) {
   if (!window.navigation) return true;

@@ -11,6 +11,7 @@
 
 #include "shell/shell.hpp"
 #include "shell/user_activation.hpp"
+#include "shell/window_kind.hpp"
 
 namespace velomir::shell::detail {
 
@@ -21,6 +22,7 @@ struct WindowDownloads;
 struct WindowCore {
   std::weak_ptr<AppCore> app;
   std::string label;
+  WindowKind kind = WindowKind::kMain;
   std::string start_uri;
   GtkWindow* window = nullptr;
   WebKitWebView* webview = nullptr;
@@ -37,11 +39,20 @@ struct WindowCore {
   std::uint64_t user_actions = 0;
   // The latest press, until a hand-off (or a new window) uses it up.
   UserActivation activation;
+  // The count of presses when the top-level document last reported one: equal to
+  // user_actions when the latest press was in the top document, not in a frame.
+  std::uint64_t top_document_press = 0;
+  // Which pages may prompt for page permissions; app windows take their opener's.
+  PageCheck permission_pages;
 };
 
 // Hands `target` to the desktop's default handler when the user's latest press in the
 // window is fresh and unused, and uses it up; otherwise does nothing. True when handed.
 bool hand_off_for_user(WindowCore& window, const url::Url& target);
+
+// Connects what every window's web view needs of the window: its policy decisions, new
+// windows, credentials, failed loads, page loads and the user's presses.
+void watch_page(WindowCore& window);
 
 // Asks the window's navigation handler about a top-level navigation to `uri`; true
 // lets it go on. A target the URL parser rejects is refused.

@@ -38,6 +38,7 @@
 
 #include <webkit/webkit-web-process-extension.h>
 
+#include "shell/gtk/web_extension/top_document_presses.hpp"
 #include "shell/ipc_wire.hpp"
 
 namespace {
@@ -228,4 +229,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
     channel()->fd = connect_to(*channel());
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  velomir::shell::gtk::report_top_document_presses(extension);
 }

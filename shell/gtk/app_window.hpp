@@ -1,0 +1,28 @@
+// App windows: the windows the web app opens (sign-in popups, new windows of its own
+// origin). Each holds a web view related to its opener's, so both share a web process
+// and the session, and window.opener, postMessage, the returned window object and
+// window.close() work as in a browser. An app window has no bridge commands (no
+// capability names it), goes only where app_window_navigation allows, shows its host in
+// its title bar, and closes with "main". Keys, find, downloads and page-permission
+// prompts work in it as in "main"; its size and state are not remembered.
+#pragma once
+
+#include <memory>
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+namespace velomir::shell::detail {
+
+struct AppCore;
+struct WindowCore;
+
+// Builds a (hidden) app window for a new-window request of `opener`. It counts among
+// the app's windows at once, so its first request is judged by its own rules.
+std::shared_ptr<WindowCore> build_app_window(WindowCore& opener);
+
+// Shows the window over "main", transient for it: at the size the request asked for
+// (window.open's features) within the monitor, or else 1000 × 720.
+void show_app_window(WindowCore& window);
+
+}  // namespace velomir::shell::detail
