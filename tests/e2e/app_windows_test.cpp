@@ -85,11 +85,6 @@ class AppWindows : public ::testing::Test {
     return desktop.handled_urls();
   }
 
-  // The visible windows whose title names `host`.
-  std::vector<std::string> windows_of(const std::string& host) const {
-    return desktop.windows(".*" + host + ".*");
-  }
-
   std::string host_of(const TestServer& s) const { return "127.0.0.1:" + std::to_string(s.port()); }
 
   Desktop desktop;
@@ -144,8 +139,10 @@ report({ unasked: window.open('', 'unasked') !== null });
   EXPECT_EQ(authorize[0]["opener"], true);
 
   // The popup closed itself; "main" is where it was and nothing left for the desktop.
-  EXPECT_TRUE(eventually([&] { return windows_of(host_of(issuer)).empty(); }, 20s));
-  EXPECT_EQ(desktop.windows("VeloMir"), std::vector<std::string>{main_window});
+  // (The message may come before the popup is gone, so wait for no app window at all:
+  // an app window's title carries " — " and its host, or is its blank page's address.)
+  EXPECT_TRUE(eventually([&] { return desktop.windows("(.*\u2014.*|about:blank)").empty(); }, 20s));
+  EXPECT_TRUE(eventually([&] { return desktop.windows("VeloMir") == std::vector<std::string>{main_window}; }, 20s));
   EXPECT_EQ(handed_off_until_control(1), std::vector<std::string>{kControl});
   EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
   EXPECT_TRUE(app->running());
