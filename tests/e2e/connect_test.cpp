@@ -198,7 +198,7 @@ TEST_F(Links, GoWhereTheyShould) {
       {5, false, ""},
       {6, false, ""},
       {7, false, other.origin() + "/page"},
-      {8, true, server.origin() + "/app/second.html"},
+      {8, true, ""},  // a page of the server's own origin: an app window of its own
   };
   std::size_t expected = 0;
   for (const auto& c : cases) {
@@ -217,8 +217,8 @@ TEST_F(Links, GoWhereTheyShould) {
   EXPECT_EQ(loads_of(server, web_app), 1u);
   EXPECT_EQ(other.requests().size(), 0u);
 
-  // A page of the server's own origin stays in the window.
-  click(8);
+  // A page of the server's own origin stays in the app: Ctrl+click opened it in an app
+  // window of its own.
   const std::string second = server.origin() + "/app/second.html";
   ASSERT_TRUE(eventually([&] { return loads_of(server, second) >= 1; }, 10s));
   EXPECT_EQ(loads_of(server, second), 1u);
