@@ -32,6 +32,13 @@ class UserActivation {
     return true;
   }
 
+  // As consume, for something that began at `started`: a press that came after it
+  // didn't cause it, and stays for what the user does next.
+  bool consume_for(Clock::time_point started, Clock::time_point now = Clock::now()) {
+    if (pressed_ > started) return false;
+    return consume(now);
+  }
+
  private:
   Clock::time_point pressed_{};
   bool available_ = false;

@@ -14,6 +14,7 @@
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/window_core.hpp"
 #include "shell/top_frame_session.hpp"
+#include "url/url.hpp"
 
 namespace velomir::shell::gtk {
 
@@ -106,14 +107,24 @@ namespace {
 
 // The web view whose page asks. A page that a navigation has just moved to a new web
 // process has an identifier that the web view reports only once that load commits; so
-// when no web view has the asking identifier and there is exactly one window, the
-// page is that window's (this app's case). With several windows an unknown page is
-// refused, which fails closed.
-std::shared_ptr<WindowCore> window_with_page(AppCore& core, guint64 page_id) {
+// when no web view has the asking identifier, the page is that of the one window that
+// set off to the asked address lately, or of the only window there is. Otherwise an
+// unknown page is refused, which fails closed.
+std::shared_ptr<WindowCore> window_with_page(AppCore& core, guint64 page_id, const std::string& address) {
   std::lock_guard lock(core.windows_mutex);
   for (auto& [label, window] : core.windows) {
     if (window->webview && webkit_web_view_get_page_id(window->webview) == page_id) return window;
   }
+  Result<url::Url> asked = url::parse(address);
+  std::shared_ptr<WindowCore> setting_off;
+  std::size_t windows_setting_off = 0;
+  for (auto& [label, window] : core.windows) {
+    if (window->webview && asked && window->navigation_starts.started(asked->href())) {
+      setting_off = window;
+      ++windows_setting_off;
+    }
+  }
+  if (windows_setting_off == 1) return setting_off;
   if (core.windows.size() == 1 && core.windows.begin()->second->webview) return core.windows.begin()->second;
   return nullptr;
 }
@@ -121,7 +132,7 @@ std::shared_ptr<WindowCore> window_with_page(AppCore& core, guint64 page_id) {
 // Unknown pages and malformed questions are refused.
 bool answer(AppCore& core, const std::optional<top_frame::Question>& question) {
   if (!question) return false;
-  std::shared_ptr<WindowCore> window = window_with_page(core, question->page_id);
+  std::shared_ptr<WindowCore> window = window_with_page(core, question->page_id, question->address);
   return window && detail::admit_top_level(*window, question->address);
 }
 

@@ -38,6 +38,7 @@ void hand_off_new_window(WindowCore& window, WebKitNavigationAction* action) {
   if (!parsed) return;
   const std::string& scheme = parsed->scheme;
   if (scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel") {
+    window.navigation_starts.note(parsed->href());  // the new window's navigation starts now
     detail::hand_off_for_user(window, *parsed);
   }
 }
@@ -120,6 +121,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (Result<url::Url> target = url::parse(uri ? uri : "")) window->navigation_starts.note(target->href());
   return FALSE;
 }
 
@@ -369,7 +372,11 @@ bool admit_top_level(WindowCore& window, const std::string& uri) {
 
 bool hand_off_for_user(WindowCore& window, const url::Url& target) {
   auto app = window.app.lock();
-  if (!app || !app->opener || !window.activation.consume()) return false;
+  if (!app || !app->opener) return false;
+  // A navigation the page set off before the user's latest press is the page's own,
+  // however late its request is asked about (a new web process can take seconds).
+  std::optional<UserActivation::Clock::time_point> started = window.navigation_starts.started(target.href());
+  if (started ? !window.activation.consume_for(*started) : !window.activation.consume()) return false;
   // The opener's answer changes nothing: the window stays where it is either way.
   (void)app->opener->open_url(handoff_address(target));
   return true;

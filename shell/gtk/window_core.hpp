@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "shell/navigation_starts.hpp"
 #include "shell/shell.hpp"
 #include "shell/user_activation.hpp"
 #include "shell/window_kind.hpp"
@@ -39,6 +40,8 @@ struct WindowCore {
   std::uint64_t user_actions = 0;
   // The latest press, until a hand-off (or a new window) uses it up.
   UserActivation activation;
+  // When the web view set off to each address lately, in any of its frames.
+  NavigationStarts navigation_starts;
   // The count of presses when the top-level document last reported one: equal to
   // user_actions when the latest press was in the top document, not in a frame.
   std::uint64_t top_document_press = 0;
