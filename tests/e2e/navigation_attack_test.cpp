@@ -91,12 +91,13 @@ document.getElementById('loop').addEventListener('click', (event) => {
   ASSERT_TRUE(eventually([&] { return count_reports(other, "frame", "looped") >= 1; }, 30s));
   EXPECT_TRUE(keeps_running());
   std::vector<std::string> handed = handed_off_until_control(100, 375, kControl);
+  // Each loop got at most one address out for its one press: its first, or, when the
+  // engine dropped a navigation for the next before asking about it, a later one.
   ASSERT_GE(handed.size(), 2u);
-  EXPECT_EQ(handed.front(), other.origin() + "/from-page-0");
-  // The frame's loop got at most its first address out, for its one press.
+  EXPECT_EQ(handed.front().rfind(other.origin() + "/from-page-", 0), 0u) << handed.front();
   EXPECT_LE(handed.size(), 3u);
-  if (handed.size() == 3u) EXPECT_EQ(handed[1], other.origin() + "/from-frame-0");
-  EXPECT_EQ(other.count("/from-page-0") + other.count("/from-frame-0"), 0u);
+  if (handed.size() == 3u) EXPECT_EQ(handed[1].rfind(other.origin() + "/from-frame-", 0), 0u) << handed[1];
+  for (const auto& request : other.requests()) EXPECT_NE(request.path.rfind("/from-", 0), 0u) << request.path;
   EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
 }
 
