@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include <glib.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -18,7 +19,7 @@ using nlohmann::json;
 // Both pages of the web app report to the server, each report numbered in the order
 // the page made it: every time they are shown (with a per-tab load count, so a reload
 // is told apart from a first load), every change of their width in CSS pixels (which
-// is how zoom shows from inside a page), print() calls, and every "x" typed. "n" takes
+// is how zoom shows from inside a page), print() calls, and every F9 pressed. "n" takes
 // the first page to the second, so there is history to go back in. "k" toggles the
 // page trying to keep Ctrl+P for itself, as a web editor with its own print dialog
 // would.
@@ -49,7 +50,7 @@ document.addEventListener('selectionchange', () => {
 });
 let keepPrintKey = false;
 addEventListener('keydown', (event) => {
-  if (event.key === 'x') report('key');
+  if (event.key === 'F9') report('key');
   if (event.key === 'Escape') report('escape');
   if (event.key === 'n') location.href = '/app/second.html';
   if (event.key === 'k') { keepPrintKey = !keepPrintKey; report(keepPrintKey ? 'keep' : 'release'); }
@@ -122,13 +123,15 @@ class Keys : public ::testing::Test {
   }
 
   // A page's scripts can run, and report, before the window has taken in that the page
-  // replaced the previous one; a key pressed then would act on the page before. Typing
-  // "x" until this page reports it shows that the window's input goes to this page.
+  // replaced the previous one; a key pressed then would act on the page before. Pressing
+  // F9 until this page reports it shows that the window's input goes to this page. (A
+  // key that no page took can come back from the engine much later, to whatever has
+  // the keyboard then, the find bar's entry say: F9 types nothing there.)
   bool window_reaches(const std::string& page) {
     std::size_t before = 0;
     for (const json& report : reports("key")) before += report["page"] == page;
     return eventually([&] {
-      press("x");
+      press("F9");
       std::size_t now = 0;
       for (const json& report : reports("key")) now += report["page"] == page;
       return now > before;
@@ -244,25 +247,31 @@ TEST_F(Keys, TheKeysAreTheWindowsNotThePages) {
 TEST_F(Keys, CtrlFFindsInThePageAndEscapeClosesTheBar) {
   press("ctrl+f");
   desktop_.xdotool({"key", "--delay", "50", "d", "o", "e", "l", "p", "u", "n", "t"});
-  ASSERT_TRUE(eventually([&] { return !reports("selection").empty(); }, 15s)) << all_reports();
+  // On a busy machine the bar may search while the word is half typed; what counts is
+  // what it selects for the whole word.
+  auto matches = [&] {
+    std::vector<json> found;
+    for (json& selection : reports("selection")) {
+      std::string text = selection["text"];
+      if (g_ascii_strcasecmp(text.c_str(), "doelpunt") == 0) found.push_back(std::move(selection));
+    }
+    return found;
+  };
+  ASSERT_TRUE(eventually([&] { return !matches().empty(); }, 15s)) << all_reports();
   for (int step = 1; step <= 3; ++step) {
     press("Return");
-    ASSERT_TRUE(eventually([&] { return reports("selection").size() >= 1u + step; }, 15s))
-        << all_reports();
+    ASSERT_TRUE(eventually([&] { return matches().size() >= 1u + step; }, 15s)) << all_reports();
   }
-  auto selections = reports("selection");
+  auto selections = matches();
   ASSERT_EQ(selections.size(), 4u) << all_reports();
   std::set<int> places;
-  for (const json& selection : selections) {
-    EXPECT_EQ(json(selection["text"]).get<std::string>().size(), 8u) << selection;
-    places.insert(selection["at"].get<int>());
-  }
+  for (const json& selection : selections) places.insert(selection["at"].get<int>());
   EXPECT_EQ(places.size(), 3u) << all_reports();                    // three matches...
   EXPECT_EQ(selections[3]["at"], selections[0]["at"]) << all_reports();  // ...and round again
   // Shift+Enter goes back, round the start to the last match.
   press("shift+Return");
-  ASSERT_TRUE(eventually([&] { return reports("selection").size() >= 5u; }, 15s)) << all_reports();
-  EXPECT_EQ(reports("selection")[4]["at"], selections[2]["at"]) << all_reports();
+  ASSERT_TRUE(eventually([&] { return matches().size() >= 5u; }, 15s)) << all_reports();
+  EXPECT_EQ(matches()[4]["at"], selections[2]["at"]) << all_reports();
 
   // The bar's Escape is the window's: the page does not see it, but sees the next one.
   press("Escape");
