@@ -2,15 +2,13 @@
 // real server on 127.0.0.1, on the in-memory shell: the start page's call shares it.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "app/connection_attempts.hpp"
 #include "app/test_support/app_on_fake_shell.hpp"
-#include "app/test_support/local_http_server.hpp"
+#include "app/test_support/held_config_server.hpp"
 
 namespace velomir::app {
 namespace {
@@ -18,46 +16,7 @@ namespace {
 using shell::Json;
 using shell::fake::PendingAnswer;
 using shell::fake::RunningApp;
-using test_support::LocalHttpServer;
-
-// A VeloMir server whose configuration answers wait until the test lets them go.
-class HeldServer {
- public:
-  explicit HeldServer(int status) {
-    server_.routes().Get("/api/config", [this, status](const httplib::Request&, httplib::Response& response) {
-      std::unique_lock lock(mutex_);
-      ++requests_;
-      changed_.notify_all();
-      changed_.wait(lock, [&] { return released_; });
-      response.status = status;
-      response.set_content("{}", "application/json");
-    });
-    server_.start();
-  }
-  ~HeldServer() { release(); }
-
-  std::string origin() const { return server_.origin(); }
-  void release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-  void wait_for_requests(int n) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return requests_ >= n; });
-  }
-  int requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int requests_ = 0;
-  bool released_ = false;
-  LocalHttpServer server_;  // last: its thread stops before the members it uses go
-};
+using test_support::HeldConfigServer;
 
 class ConnectAtStart : public testing::TestWithParam<int> {
  protected:
@@ -72,7 +31,7 @@ class ConnectAtStart : public testing::TestWithParam<int> {
   }
   bool succeeds() const { return GetParam() == 200; }
 
-  HeldServer server_{GetParam()};
+  HeldConfigServer server_{GetParam(), "{}"};
   test_support::ServerVariable variable_{server_.origin()};
   Result<RunningApp> running_ = test_support::start_app_on_fake_shell(StartUp::kConnectAtOnce);
   std::shared_ptr<shell::fake::Window> main_;

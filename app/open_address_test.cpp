@@ -3,62 +3,21 @@
 // what waits for the connection, and what is refused with one line.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/open_address.hpp"
 #include "app/test_support/app_on_fake_shell.hpp"
-#include "app/test_support/local_http_server.hpp"
+#include "app/test_support/held_config_server.hpp"
 
 namespace velomir::app {
 namespace {
 
 using shell::Json;
 using shell::fake::RunningApp;
-using test_support::LocalHttpServer;
+using test_support::HeldConfigServer;
 
 constexpr const char* kIssuer = "https://login.velomir.test/realms/club";
-
-// A VeloMir server whose configuration answers wait until the test lets them go, so a
-// test can hand an address over while the first connection is on its way.
-class HeldServer {
- public:
-  HeldServer() {
-    server_.routes().Get("/api/config", [this](const httplib::Request&, httplib::Response& response) {
-      std::unique_lock lock(mutex_);
-      ++requests_;
-      changed_.notify_all();
-      changed_.wait(lock, [&] { return released_; });
-      response.set_content(Json{{"oidc", {{"issuer", kIssuer}}}}.dump(), "application/json");
-    });
-    server_.start();
-  }
-  ~HeldServer() { release(); }
-
-  std::string origin() const { return server_.origin(); }
-  void release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-  void wait_for_requests(int n) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return requests_ >= n; });
-  }
-  int requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int requests_ = 0;
-  bool released_ = false;
-  LocalHttpServer server_;  // last: its thread stops before the members it uses go
-};
 
 // What an address from outside did: the handler's answer and the lines on stderr.
 struct Handed {
@@ -97,7 +56,7 @@ class OpenAddress : public testing::Test {
     return addresses;
   }
 
-  HeldServer server_;
+  HeldConfigServer server_{200, Json{{"oidc", {{"issuer", kIssuer}}}}.dump()};
   test_support::ServerVariable variable_{server_.origin()};
   std::optional<Result<RunningApp>> running_;
   std::shared_ptr<shell::fake::Window> main_;

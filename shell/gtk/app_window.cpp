@@ -40,16 +40,6 @@ void on_close_requested_by_page(WebKitWebView*, gpointer data) {
 
 void on_ready_to_show(WebKitWebView*, gpointer data) { show_app_window(*static_cast<WindowCore*>(data)); }
 
-void on_app_window_destroy(GtkWidget*, gpointer data) {
-  auto* window = static_cast<WindowCore*>(data);
-  window->webview = nullptr;
-  window->window = nullptr;
-  if (auto app = window->app.lock()) {
-    std::lock_guard lock(app->windows_mutex);
-    app->windows.erase(window->label);  // the last reference: `window` is gone after this
-  }
-}
-
 // The monitor "main" is on (or the display's first), for the largest size a page may ask.
 std::optional<GdkRectangle> monitor_area(GtkWindow* over) {
   GdkDisplay* display = over ? gtk_widget_get_display(GTK_WIDGET(over)) : gdk_display_get_default();
@@ -120,7 +110,7 @@ std::shared_ptr<WindowCore> build_app_window(WindowCore& opener) {
                                gtk::page_permissions_file(app->context.config.identifier));
   g_signal_connect(window->webview, "ready-to-show", G_CALLBACK(on_ready_to_show), window.get());
   g_signal_connect(window->webview, "close", G_CALLBACK(on_close_requested_by_page), window.get());
-  g_signal_connect(window->window, "destroy", G_CALLBACK(on_app_window_destroy), window.get());
+  g_signal_connect(window->window, "destroy", G_CALLBACK(forget_destroyed_window), window.get());
 
   std::lock_guard lock(app->windows_mutex);
   app->windows.emplace(window->label, window);

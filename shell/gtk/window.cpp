@@ -236,16 +236,6 @@ void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminati
   webkit_web_view_load_uri(webview, target.c_str());
 }
 
-void on_window_destroy(GtkWidget*, gpointer data) {
-  auto* window = static_cast<WindowCore*>(data);
-  window->webview = nullptr;
-  window->window = nullptr;
-  if (auto app = window->app.lock()) {
-    std::lock_guard lock(app->windows_mutex);
-    app->windows.erase(window->label);
-  }
-}
-
 WebKitUserContentManager* make_content_manager(const AppCore& app) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   std::string scripts;
@@ -324,7 +314,7 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
                                gtk::page_permissions_file(app.context.config.identifier));
   g_signal_connect(window->webview, "web-process-terminated",
                    G_CALLBACK(on_web_process_terminated), window.get());
-  g_signal_connect(window->window, "destroy", G_CALLBACK(on_window_destroy), window.get());
+  g_signal_connect(window->window, "destroy", G_CALLBACK(detail::forget_destroyed_window), window.get());
 
   {
     std::lock_guard lock(app.windows_mutex);
@@ -350,6 +340,16 @@ void watch_page(WindowCore& window) {
   gtk_event_controller_set_propagation_phase(input, GTK_PHASE_CAPTURE);
   g_signal_connect(input, "event", G_CALLBACK(on_user_input), &window);
   gtk_widget_add_controller(GTK_WIDGET(window.window), input);
+}
+
+void forget_destroyed_window(GtkWidget*, gpointer data) {
+  auto* window = static_cast<WindowCore*>(data);
+  window->webview = nullptr;
+  window->window = nullptr;
+  if (auto app = window->app.lock()) {
+    std::lock_guard lock(app->windows_mutex);
+    app->windows.erase(window->label);  // the last reference: `window` is gone after this
+  }
 }
 
 bool admit_top_level(WindowCore& window, const std::string& uri) {

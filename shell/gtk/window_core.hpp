@@ -57,6 +57,10 @@ bool hand_off_for_user(WindowCore& window, const url::Url& target);
 // windows, credentials, failed loads, page loads and the user's presses.
 void watch_page(WindowCore& window);
 
+// A window's "destroy" handler (`data` is its WindowCore): the window leaves the app's
+// record, which held its last reference.
+void forget_destroyed_window(GtkWidget* widget, gpointer data);
+
 // Asks the window's navigation handler about a top-level navigation to `uri`; true
 // lets it go on. A target the URL parser rejects is refused.
 bool admit_top_level(WindowCore& window, const std::string& uri);
