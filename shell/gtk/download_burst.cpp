@@ -3,6 +3,10 @@
 namespace velomir::shell::gtk {
 
 BurstVerdict DownloadBurst::admit(std::uint64_t user_actions) {
+  // While the question is open, every download waits for its answer, whatever the user
+  // presses meanwhile: a key that answers by its mnemonic reaches the page first, and the
+  // answer comes only after the page has let the key go.
+  if (state_ == State::asking) return BurstVerdict::hold;
   if (action_ != user_actions) {
     action_ = user_actions;
     state_ = State::first_taken;
@@ -13,19 +17,16 @@ BurstVerdict DownloadBurst::admit(std::uint64_t user_actions) {
       return BurstVerdict::start;
     case State::refused:
       return BurstVerdict::refuse;
-    case State::asking:
-      return BurstVerdict::hold;
     case State::first_taken:
       state_ = State::asking;
-      if (asking_) return BurstVerdict::hold;  // joins the question already open
-      asking_ = true;
       return BurstVerdict::ask;
+    case State::asking:
+      return BurstVerdict::hold;
   }
   return BurstVerdict::refuse;
 }
 
 void DownloadBurst::answer(bool allowed, std::uint64_t user_actions) {
-  asking_ = false;
   action_ = user_actions;
   state_ = allowed ? State::allowed : State::refused;
 }

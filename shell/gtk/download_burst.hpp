@@ -12,7 +12,8 @@ namespace velomir::shell::gtk {
 enum class BurstVerdict {
   start,  // the first of its action: as before
   ask,    // the first held one of a burst: hold it and ask
-  hold,   // the question is open: wait for its answer with the others
+  hold,   // the question is open: wait for its answer with the others, even when the
+          // user acts meanwhile
   refuse, // the user said no to this burst
 };
 
@@ -28,7 +29,6 @@ class DownloadBurst {
   enum class State { first_taken, asking, allowed, refused };
   std::optional<std::uint64_t> action_;  // the action the current burst began at
   State state_ = State::first_taken;
-  bool asking_ = false;  // a question is open (it may belong to an earlier burst)
 };
 
 }  // namespace velomir::shell::gtk

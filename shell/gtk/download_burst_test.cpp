@@ -45,11 +45,16 @@ TEST(DownloadBurst, OneDownloadPerActionTheRestAskOnce) {
   run("next action after an allowance", {{1, Step::download, V::start}, {1, Step::download, V::ask},
                                          {2, Step::allow}, {4, Step::download, V::start},
                                          {4, Step::download, V::ask}});
-  // A new action while the question is open: its first download starts, its next ones
-  // join the open question rather than asking a second time.
-  run("action while asking", {{1, Step::download, V::start}, {1, Step::download, V::ask},
-                              {2, Step::download, V::start}, {2, Step::download, V::hold},
-                              {3, Step::allow}, {3, Step::download, V::start}});
+  // Presses while the question is open (the key that answers it by its mnemonic reaches
+  // the page before the answer comes) start nothing: every download waits for the
+  // answer, and the next press after it is a new action.
+  run("action while asking, then allowed", {{1, Step::download, V::start}, {1, Step::download, V::ask},
+                                            {2, Step::download, V::hold}, {3, Step::download, V::hold},
+                                            {3, Step::allow}, {3, Step::download, V::start},
+                                            {4, Step::download, V::start}, {4, Step::download, V::ask}});
+  run("action while asking, then refused", {{1, Step::download, V::start}, {1, Step::download, V::ask},
+                                            {2, Step::download, V::hold}, {2, Step::refuse},
+                                            {2, Step::download, V::refuse}, {3, Step::download, V::start}});
 }
 
 }  // namespace

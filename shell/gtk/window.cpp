@@ -43,14 +43,40 @@ void hand_off_new_window(WindowCore& window, WebKitNavigationAction* action) {
   }
 }
 
-// Counts the user's presses before the page sees them (capture phase, never handled
-// here), so a hand-off can tell a fresh action from a page acting on its own.
+// A key that acts: as browsers have it, a modifier on its own or Escape is no
+// activation.
+bool is_acting_key(GdkEvent* event) {
+  return !gdk_key_event_is_modifier(event) && gdk_key_event_get_keyval(event) != GDK_KEY_Escape;
+}
+
+bool is_in_page(const WindowCore& window, GtkWidget* widget) {
+  GtkWidget* page = GTK_WIDGET(window.webview);
+  return widget && page && (widget == page || gtk_widget_is_ancestor(widget, page));
+}
+
+// Whether a press goes to the page rather than to the window's own bars: a key goes
+// where the focus is, a button or touch to the widget under it. A press on "Weigeren"
+// or in the find bar is no action in the page, and lets the page do nothing.
+bool presses_the_page(const WindowCore& window, GdkEvent* event) {
+  if (gdk_event_get_event_type(event) == GDK_KEY_PRESS) {
+    return is_acting_key(event) && is_in_page(window, gtk_root_get_focus(GTK_ROOT(window.window)));
+  }
+  double x = 0, y = 0, surface_x = 0, surface_y = 0;
+  if (!gdk_event_get_position(event, &x, &y)) return false;
+  gtk_native_get_surface_transform(GTK_NATIVE(window.window), &surface_x, &surface_y);
+  return is_in_page(window, gtk_widget_pick(GTK_WIDGET(window.window), x - surface_x, y - surface_y, GTK_PICK_DEFAULT));
+}
+
+// Counts the user's presses in the page before the page sees them (capture phase,
+// never handled here), so a hand-off can tell a fresh action from a page acting on its
+// own.
 gboolean on_user_input(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
   switch (gdk_event_get_event_type(event)) {
-    case GDK_BUTTON_PRESS:
     case GDK_KEY_PRESS:
+    case GDK_BUTTON_PRESS:
     case GDK_TOUCH_BEGIN: {
       auto* window = static_cast<WindowCore*>(data);
+      if (!presses_the_page(*window, event)) break;
       ++window->user_actions;
       window->activation.press();
       break;

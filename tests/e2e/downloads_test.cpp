@@ -254,13 +254,13 @@ class Downloads : public ::testing::Test {
     desktop_.xdotool({"click", "1"});
   }
 
-  // A key press of the user's in the window: the next download is the first of a new
-  // action, so it starts without the burst question.
+  // A key press of the user's in the page (one that acts: a modifier alone doesn't): the
+  // next download is the first of a new action, so it starts without the burst question.
   void press_a_key() {
     std::optional<std::string> window = desktop_.find_window("VeloMir", std::chrono::seconds(20));
     ASSERT_TRUE(window);
     desktop_.xdotool({"windowfocus", "--sync", *window});
-    desktop_.xdotool({"key", "--clearmodifiers", "shift"});
+    desktop_.xdotool({"key", "--clearmodifiers", "F9"});
   }
 
   // Answers the download bar's question by its mnemonic: Alt+T "Toestaan", Alt+W
@@ -611,7 +611,7 @@ TEST_F(Downloads, ABurstFromOneClickAsksOnceAndWeigerenSavesNothingMore) {
   ASSERT_TRUE(app_->wait_for_events("burst done", 1, std::chrono::seconds(120))) << requests->load();
   EXPECT_FALSE(app_->run(Json::object()).is_null());
   std::vector<std::string> saved_files = files();
-  ASSERT_EQ(saved_files.size(), 1u);
+  ASSERT_EQ(saved_files.size(), 1u) << ::testing::PrintToString(saved_files) << app_->velomir().stderr_text();
   EXPECT_EQ(saved_files.front().rfind("burst-", 0), 0u) << saved_files.front();
   EXPECT_EQ(listing().size(), 1u);
   EXPECT_GT(*requests, 10);
