@@ -10,6 +10,7 @@
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/command_line.hpp"
 #include "shell/gtk/downloads.hpp"
+#include "shell/gtk/front_window.hpp"
 #include "shell/gtk/renderer.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/gtk/top_frame_channel.hpp"
@@ -88,17 +89,12 @@ void start_connecting_to_session_bus() {
             nullptr);
 }
 
-// A later activation comes from a second launch: the running window comes to the front.
-void present_windows(GtkApplication* app) {
-  for (GList* window = gtk_application_get_windows(app); window; window = window->next) {
-    gtk_window_present(GTK_WINDOW(window->data));
-  }
-}
-
 void on_activate(GtkApplication* app, gpointer data) {
   auto* core = static_cast<AppCore*>(data);
   if (core->setup_called) {
-    present_windows(app);
+    // A later activation comes from a second launch: the running window comes to the
+    // front, its app windows with it.
+    gtk::bring_to_front(app, "");
     return;
   }
   if (!core->setup) return;  // the hook runs once
