@@ -255,6 +255,10 @@ TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHa
   EXPECT_NE(desktop.window_property(popups[0], "_NET_WM_NAME").find("test \u2014 " + host_of(server)),
             std::string::npos);
 
+  // With the app window open, "main" still hands another site's link to the desktop for
+  // a click in it (raised first: this display has no window manager to do it).
+  desktop.xdotool({"windowraise", main_window});
+  EXPECT_EQ(handed_off_until_control(2), (std::vector<std::string>{elsewhere, kControl, kControl}));
 
   // Closing "main" closes the app window too and ends the app.
   desktop.close_window(main_window);
