@@ -26,6 +26,15 @@ class NavigationStarts {
     forget_before(now - kKept);
     if (started_.size() >= kMaxKept) started_.clear();
     started_[address] = now;
+    latest_ = now;
+  }
+
+  // A redirect carries on the navigation that led to it, which began at the latest
+  // start noted: its new address is noted as set off then.
+  void note_redirect(const std::string& address, Clock::time_point now = Clock::now()) {
+    forget_before(now - kKept);
+    if (started_.size() >= kMaxKept) started_.clear();
+    started_[address] = latest_.value_or(now);
   }
 
   std::optional<Clock::time_point> started(const std::string& address, Clock::time_point now = Clock::now()) const {
@@ -40,6 +49,7 @@ class NavigationStarts {
   }
 
   std::unordered_map<std::string, Clock::time_point> started_;
+  std::optional<Clock::time_point> latest_;
 };
 
 }  // namespace velomir::shell

@@ -48,6 +48,10 @@ TEST(NavigationStarts, KeepsEachAddresssLatestStartForAPresssSpan) {
   EXPECT_FALSE(starts.started("https://b/", t0 + 1s));
   EXPECT_FALSE(starts.started("https://a/", t0 + 1s + NavigationStarts::kKept + 1ms)) << "too old to matter";
 
+  // A redirect's address set off when the navigation it carries on did.
+  starts.note_redirect("https://c/", t0 + 1500ms);
+  EXPECT_EQ(starts.started("https://c/", t0 + 1500ms), t0 + 1s);
+
   // A page starting navigations without end holds a bounded record.
   for (int i = 0; i < 10000; ++i) starts.note("https://a/" + std::to_string(i), t0 + 2s);
   EXPECT_TRUE(starts.started("https://a/9999", t0 + 2s));

@@ -148,7 +148,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return TRUE;
   }
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (Result<url::Url> target = url::parse(uri ? uri : "")) window->navigation_starts.note(target->href());
+  if (Result<url::Url> target = url::parse(uri ? uri : "")) {
+    if (webkit_navigation_action_is_redirect(action)) {
+      window->navigation_starts.note_redirect(target->href());
+    } else {
+      window->navigation_starts.note(target->href());
+    }
+  }
   return FALSE;
 }
 

@@ -3,6 +3,8 @@
 // hands off at most one address, a frame's own requests are never taken for the top
 // document's, a frame can't blank the web app, and a refused load is not an outage.
 #include <atomic>
+#include <chrono>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,39 @@ const timer = setInterval(() => {
   EXPECT_EQ(handed_off_until_control(100, 25, kControl), std::vector<std::string>{kControl});
   EXPECT_EQ(other.requests().size(), 0u);
   EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
+}
+
+TEST_F(Navigation, APressAfterThePageSetOffOnItsOwnHandsOffNothingOfIt) {
+  // The page sets off on its own to a page of the web app that answers late, with a
+  // redirect to another site; meanwhile the user clicks in the page, on nothing that
+  // goes anywhere. The redirect is the page's, not the click's.
+  other.start();
+  const std::string late = other.origin() + "/late";
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  server.http().Get("/app/slow", [late, released](const httplib::Request&, httplib::Response& response) {
+    released.wait_for(std::chrono::seconds(60));
+    response.set_redirect(late, 302);
+  });
+  // The page sets off once it has reported its first heartbeat, so the test knows it
+  // runs; while it waits for /app/slow, it makes no requests the test could wait on.
+  serve_web_app(server, std::string(kControlLink) + R"(<div style="height:50px;width:600px">nothing here</div>
+<script>
+let beat = 0;
+setInterval(() => {
+  const sent = report({ alive: ++beat, page: location.pathname });
+  if (beat === 1) sent.then(() => { location.href = '/app/slow'; });
+}, 200);
+</script>)");
+  launch();
+  ASSERT_TRUE(eventually([&] { return !requests_to(server, "/app/slow").empty(); }, 30s)) << what_happened(*app, server);
+  // The click reaches the window long before the late answer's redirect can come back
+  // through the engine; were it the other way round, nothing would be handed off either.
+  click(100, 75);
+  release.set_value();
+  EXPECT_TRUE(keeps_running());
+  EXPECT_EQ(handed_off_until_control(100, 25, kControl), std::vector<std::string>{kControl});
+  EXPECT_EQ(other.count("/late"), 0u);
 }
 
 TEST_F(Navigation, OnePressHandsOffOneAddressWhateverLoopsAfterIt) {
