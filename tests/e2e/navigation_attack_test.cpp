@@ -91,29 +91,36 @@ setInterval(() => {
   EXPECT_EQ(other.count("/late"), 0u);
 }
 
+// A page's requests wait, or fail, while its top document's last navigation is still
+// being refused: a report sent right after a loop of them is tried until it gets through.
+constexpr const char* kReportUntilSent = R"(
+function reportUntilSent(value) {
+  report(value).catch(() => setTimeout(() => reportUntilSent(value), 200));
+})";
+
 TEST_F(Navigation, OnePressHandsOffOneAddressWhateverLoopsAfterIt) {
   // Block 0: a click starts ten navigations of the top document, 100 ms apart, by the
   // web app's page; a frame of another site does the same after a click inside it.
   other.start();
   serve_page(other, "/frame", R"(<a id="go" style="display:block;height:50px;width:600px" href="#">go</a>
-<script>
+<script>)" + std::string(kReportUntilSent) + R"(
 document.getElementById('go').addEventListener('click', (event) => {
   event.preventDefault();
   let i = 0;
   const timer = setInterval(() => {
-    if (i === 10) { clearInterval(timer); report({ frame: 'looped' }); return; }
+    if (i === 10) { clearInterval(timer); reportUntilSent({ frame: 'looped' }); return; }
     top.location = location.origin + '/from-frame-' + i++;
   }, 100);
 });
 report({ frame: 'ready' });
 </script>)");
   serve_web_app(server, R"(<a id="loop" style="display:block;height:50px;width:600px" href="#">loop</a>
-<script>
+<script>)" + std::string(kReportUntilSent) + R"(
 document.getElementById('loop').addEventListener('click', (event) => {
   event.preventDefault();
   let i = 0;
   const timer = setInterval(() => {
-    if (i === 10) { clearInterval(timer); report({ page: 'looped' }); return; }
+    if (i === 10) { clearInterval(timer); reportUntilSent({ page: 'looped' }); return; }
     location.href = ')" + other.origin() + R"(/from-page-' + i++;
   }, 100);
 });
