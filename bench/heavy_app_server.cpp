@@ -3,7 +3,9 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -146,11 +148,15 @@ void HeavyAppServer::route() {
         return;
       }
     } else if (is_inside(relative)) {
+      // A folder's address means its index page (Speedometer's suites use both forms).
+      if (std::filesystem::is_directory(folder_ + "/" + relative)) relative += "/index.html";
       if (auto body = read_file(folder_ + "/" + relative)) {
         response.set_content(*body, content_type(relative).c_str());
         return;
       }
     }
+    // A file Speedometer can't get stalls its run: say which.
+    std::cerr << "heavy-app server: 404 for /app/" << relative << "\n";
     response.status = 404;
   });
 }

@@ -233,7 +233,7 @@ int run(const Options& options) {
 
   std::cout << "Heavy web apps: " << (options.speedometer_runs ? "Speedometer (" + options.speedometer + query + ")" : "")
             << (options.animation_runs ? " + animation" : "") << ", " << options.rounds << " rounds\n"
-            << machine_notes() << "\n";
+            << machine_notes() << "\nserver: " << server.origin() << "\n";
   for (const auto& contender : contenders) std::cout << "  " << contender.key << ": " << contender.contender.name << "\n";
   std::cout.flush();
 
