@@ -30,24 +30,33 @@ std::vector<KeyedContender> rendering_contenders(const std::string& server_origi
        {"velomir, GSK_RENDERER=gl", {velomir_under_test()}, {{"VELOMIR_SERVER", server_origin}, {"GSK_RENDERER", "gl"}}}},
   };
   // WebKitGTK 6.0's own default policy is "always"; the reference's flag sets "never".
+  // GTK's own choice of renderer (no GSK_RENDERER) only with the engine's default too:
+  // the plain "default renderers" window.
   const std::string reference = reference_window_binary();
-  struct Renderer {
-    const char* key;
-    const char* label;
-    const char* gsk;  // nullptr: GTK's own choice
-  };
-  for (const Renderer& renderer : {Renderer{"cairo", "GSK cairo", "cairo"}, Renderer{"gl", "GSK gl", "gl"},
-                                   Renderer{"gtkdefault", "GTK's default renderer", nullptr}}) {
+  struct Setting {
+    std::string key;
+    std::string label;
     e2e::Environment env;
-    if (renderer.gsk) env["GSK_RENDERER"] = renderer.gsk;
-    contenders.push_back({std::string(renderer.key) + "-never",
-                          {std::string("reference: ") + renderer.label + " + acceleration never",
-                           {reference, "--no-hardware-acceleration", app_address},
-                           env}});
-    contenders.push_back({std::string(renderer.key) + "-always",
-                          {std::string("reference: ") + renderer.label + " + acceleration always (compositing)",
-                           {reference, app_address},
-                           env}});
+    bool never;
+  };
+  const std::vector<Setting> settings{
+      {"cairo-never", "GSK cairo + acceleration never", {{"GSK_RENDERER", "cairo"}}, true},
+      {"cairo-always", "GSK cairo + acceleration always", {{"GSK_RENDERER", "cairo"}}, false},
+      {"gl-never", "GSK gl + acceleration never", {{"GSK_RENDERER", "gl"}}, true},
+      {"gl-always", "GSK gl + acceleration always", {{"GSK_RENDERER", "gl"}}, false},
+      // Layers painted by Skia on the CPU, on two threads, instead of through the
+      // software GL rasterizer (WebKitGTK's documented Skia variables).
+      {"gl-always-cpu2",
+       "GSK gl + acceleration always + WEBKIT_SKIA_ENABLE_CPU_RENDERING=1, WEBKIT_SKIA_CPU_PAINTING_THREADS=2",
+       {{"GSK_RENDERER", "gl"}, {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"}, {"WEBKIT_SKIA_CPU_PAINTING_THREADS", "2"}},
+       false},
+      {"default", "default renderers (GTK's choice + acceleration always)", {}, false},
+  };
+  for (const Setting& setting : settings) {
+    std::vector<std::string> argv{reference};
+    if (setting.never) argv.push_back("--no-hardware-acceleration");
+    argv.push_back(app_address);
+    contenders.push_back({setting.key, {"reference: " + setting.label, argv, setting.env}});
   }
   if (auto chromium = chromium_binary()) {
     contenders.push_back(
