@@ -10,9 +10,8 @@ namespace velomir::bench {
 
 std::string machine_notes();
 
-// Environment and arguments that give a plain WebKitGTK window the settings VeloMir
-// picks on this machine: on a machine without a GPU render node, GTK's cairo renderer
-// and the web view's hardware-acceleration policy "never".
+// Environment and arguments that give a plain WebKitGTK window the renderer settings
+// VeloMir picks on this machine (shell/gtk/renderer.cpp).
 struct RendererSettings {
   std::string description;
   e2e::Environment env;
