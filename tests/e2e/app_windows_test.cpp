@@ -94,11 +94,14 @@ class AppWindows : public ::testing::Test {
   std::string main_window;
 };
 
-// The sign-in page: tells its opener and closes itself, as identity libraries do.
+// The sign-in page: tells its opener and closes itself, as identity libraries do. It
+// reports first and waits for the answer: closing the page cancels a report still on
+// its way, and the opener's message (which the test waits for) then comes after it.
 constexpr const char* kAuthorize = R"(<script>
-report({ authorize: location.search, opener: window.opener !== null });
-if (window.opener) window.opener.postMessage({ signedIn: true, code: 'c-42' }, '*');
-window.close();
+report({ authorize: location.search, opener: window.opener !== null }).finally(() => {
+  if (window.opener) window.opener.postMessage({ signedIn: true, code: 'c-42' }, '*');
+  window.close();
+});
 </script>)";
 
 TEST_F(AppWindows, SignInPopupTalksToItsOpenerAndClosesItself) {
