@@ -51,6 +51,13 @@ std::string machine_notes() {
   return notes;
 }
 
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return "load " + one + " " + five + " " + fifteen;
+}
+
 RendererSettings velomir_renderer_settings() {
   const shell::gtk::RendererChoice choice = shell::gtk::renderer_choice();
   RendererSettings settings;

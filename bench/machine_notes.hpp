@@ -10,6 +10,10 @@ namespace velomir::bench {
 
 std::string machine_notes();
 
+// The machine's load right now: "load 1.23 0.98 0.75" (1, 5 and 15 minutes), the best
+// hint of how much other work shared the cores with a measurement.
+std::string load_average();
+
 // Environment and arguments that give a plain WebKitGTK window the renderer settings
 // VeloMir picks on this machine (shell/gtk/renderer.cpp).
 struct RendererSettings {

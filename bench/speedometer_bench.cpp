@@ -13,7 +13,8 @@
 // parameters) and posts the score and per-suite times back. Without --suites all of the
 // default suites run. Per contender and round: the score, per-suite times, launch until
 // the page loaded, idle PSS after --idle-ms, peak PSS (sampled every second), CPU seconds
-// by process (UI, web, network, GPU, other helpers) and of Xvfb during the run.
+// by process (UI, web, network, GPU, other helpers) and of Xvfb during the run; and the
+// machine's load average at the start of each round.
 //
 // The animation page moves a 100 px box by requestAnimationFrame and then changes the
 // whole page each frame, 5 s measured each: frames per second as the page's callbacks
@@ -233,7 +234,7 @@ int run(const Options& options) {
 
   std::cout << "Heavy web apps: " << (options.speedometer_runs ? "Speedometer (" + options.speedometer + query + ")" : "")
             << (options.animation_runs ? " + animation" : "") << ", " << options.rounds << " rounds\n"
-            << machine_notes() << "\nserver: " << server.origin() << "\n";
+            << machine_notes() << "\n" << load_average() << "\nserver: " << server.origin() << "\n";
   for (const auto& contender : contenders) std::cout << "  " << contender.key << ": " << contender.contender.name << "\n";
   std::cout.flush();
 
@@ -243,6 +244,7 @@ int run(const Options& options) {
   std::vector<std::vector<AnimationTrial>> animation(contenders.size());
   const std::size_t n = contenders.size();
   for (int round = -options.warmup; round < options.rounds; ++round) {
+    std::cout << "  (" << load_average() << ")\n";
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t c = (i + static_cast<std::size_t>(round + options.warmup)) % n;
       const auto& contender = contenders[c];
@@ -279,7 +281,7 @@ int run(const Options& options) {
 
   if (options.speedometer_runs) print_speedometer(contenders, speedometer);
   if (options.animation_runs) print_animation(contenders, animation);
-  std::cout << "\n" << machine_notes() << "\n";
+  std::cout << "\n" << machine_notes() << "\n" << load_average() << "\n";
   return 0;
 }
 
