@@ -20,27 +20,11 @@
 #include "bench/figures.hpp"
 #include "bench/launch_trial.hpp"
 #include "bench/machine_notes.hpp"
+#include "bench/rendering_contenders.hpp"
 #include "tests/e2e/harness.hpp"
 
 namespace velomir::bench {
 namespace {
-
-// Chromium's app window on `address`, with a profile of its own that goes with the
-// desktop's folders, and none of its first-run questions.
-std::vector<std::string> chromium_app_argv(const std::string& chromium, const std::string& address,
-                                           const e2e::Desktop& desktop) {
-  std::vector<std::string> argv{chromium,
-                                "--app=" + address,
-                                "--user-data-dir=" + desktop.home() + "/chromium-profile",
-                                "--no-first-run",
-                                "--no-default-browser-check",
-                                "--disable-sync",
-                                "--disable-component-update",
-                                "--password-store=basic",
-                                "--ozone-platform=x11"};
-  if (geteuid() == 0) argv.push_back("--no-sandbox");
-  return argv;
-}
 
 int run(const BenchOptions& options) {
   e2e::Desktop desktop;
@@ -64,7 +48,7 @@ int run(const BenchOptions& options) {
   std::optional<std::size_t> chromium_index;
   if (std::optional<std::string> chromium = chromium_binary()) {
     chromium_index = contenders.size();
-    contenders.push_back({"chromium --app", chromium_app_argv(*chromium, web_app, desktop), {}});
+    contenders.push_back({"chromium --app", chromium_app_argv(*chromium, web_app, desktop.home() + "/chromium-profile"), {}});
   }
 
   std::cout << "Launch to web app: launch until the demo web app's script ran, idle PSS after "

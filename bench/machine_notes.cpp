@@ -51,9 +51,21 @@ std::string machine_notes() {
   return notes;
 }
 
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return "load " + one + " " + five + " " + fifteen;
+}
+
 RendererSettings velomir_renderer_settings() {
-  if (shell::gtk::has_gpu_render_node()) return {"default renderers (GPU render node present)", {}, {}};
-  return {"GSK cairo + hardware acceleration never", {{"GSK_RENDERER", "cairo"}}, {"--no-hardware-acceleration"}};
+  const shell::gtk::RendererChoice choice = shell::gtk::renderer_choice();
+  RendererSettings settings;
+  settings.description = std::string(choice.gsk_renderer ? std::string("GSK ") + choice.gsk_renderer : "GTK's renderer") +
+                         " + hardware acceleration " + (choice.web_view_acceleration ? "always" : "never");
+  if (choice.gsk_renderer) settings.env["GSK_RENDERER"] = choice.gsk_renderer;
+  if (!choice.web_view_acceleration) settings.reference_args.push_back("--no-hardware-acceleration");
+  return settings;
 }
 
 }  // namespace velomir::bench

@@ -10,9 +10,12 @@ namespace velomir::bench {
 
 std::string machine_notes();
 
-// Environment and arguments that give a plain WebKitGTK window the settings VeloMir
-// picks on this machine: on a machine without a GPU render node, GTK's cairo renderer
-// and the web view's hardware-acceleration policy "never".
+// The machine's load right now: "load 1.23 0.98 0.75" (1, 5 and 15 minutes), the best
+// hint of how much other work shared the cores with a measurement.
+std::string load_average();
+
+// Environment and arguments that give a plain WebKitGTK window the renderer settings
+// VeloMir picks on this machine (shell/gtk/renderer.cpp).
 struct RendererSettings {
   std::string description;
   e2e::Environment env;

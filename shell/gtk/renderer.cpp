@@ -14,8 +14,32 @@ bool has_gpu_render_node() {
   return false;
 }
 
+// With a GPU, GTK's and WebKit's own defaults. Without one, the setting that ran heavy
+// web apps fastest, measured with bench/velomir_speedometer_bench (Speedometer 3.1, all
+// 20 suites, 6 interleaved rounds, 2 cores under Xvfb; bench/RESULTS.md, section 5),
+// each against the plain WebKitGTK window with GSK gl + acceleration "never":
+//   GSK cairo + never    0.76 x the score; a moving box at 13 fps instead of 54, since
+//                        every frame goes through the X server (UI CPU 2.5 x, Xvfb 10 x);
+//                        75 MiB less at idle
+//   GSK gl + always      0.92 x, 1.8 x the peak memory, the box at 34 fps
+//   GSK cairo + always   0.71 x; GTK's and WebKit's defaults 0.81 x
+// Mesa's software rasterizer composes the window's few textures cheaply, while WebKit
+// without compositing paints its page on the CPU, which the rasterizer would only slow
+// down. With it VeloMir idles at 0.68 x the memory of Chromium's app mode and reaches
+// the web app in 1.10 x the bare window's time.
+RendererChoice renderer_choice() {
+  if (has_gpu_render_node()) return {nullptr, true};
+  return {"gl", false};
+}
+
 void choose_renderer() {
-  if (!has_gpu_render_node()) g_setenv("GSK_RENDERER", "cairo", /*overwrite=*/FALSE);
+  const RendererChoice choice = renderer_choice();
+  if (choice.gsk_renderer) g_setenv("GSK_RENDERER", choice.gsk_renderer, /*overwrite=*/FALSE);
+}
+
+std::optional<bool> web_view_acceleration() {
+  if (g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE") || g_getenv("WEBKIT_FORCE_COMPOSITING_MODE")) return std::nullopt;
+  return renderer_choice().web_view_acceleration;
 }
 
 }  // namespace velomir::shell::gtk

@@ -302,8 +302,9 @@ Result<WebviewWindow> WebviewWindowBuilder::build() {
   WebKitSettings* settings = owned_settings.get();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  if (!gtk::has_gpu_render_node()) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  if (std::optional<bool> accelerated = gtk::web_view_acceleration()) {
+    webkit_settings_set_hardware_acceleration_policy(
+        settings, *accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   // Opening the web app swaps web processes (the start page is another site). With the
   // back/forward cache on, the engine keeps the start page's whole process suspended
