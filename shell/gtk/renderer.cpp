@@ -14,22 +14,22 @@ bool has_gpu_render_node() {
   return false;
 }
 
-// With a GPU, GTK's and WebKit's own defaults. Without one, the setting that ran heavy
-// web apps fastest, measured with bench/velomir_speedometer_bench (Speedometer 3.1, all
-// 20 suites, 6 interleaved rounds, 2 cores under Xvfb; bench/RESULTS.md, section 5),
-// each against the plain WebKitGTK window with GSK gl + acceleration "never":
+// With a GPU, GTK's and WebKit's own defaults. Without one, what each setting costs
+// heavy web apps, measured with bench/velomir_speedometer_bench (Speedometer 3.1, all 20
+// suites, 6 interleaved rounds, 2 cores under Xvfb; bench/RESULTS.md, section 5), each
+// against the plain WebKitGTK window with GSK gl + acceleration "never", the fastest:
 //   GSK cairo + never    0.76 x the score; a moving box at 13 fps instead of 54, since
 //                        every frame goes through the X server (UI CPU 2.5 x, Xvfb 10 x);
 //                        75 MiB less at idle
 //   GSK gl + always      0.92 x, 1.8 x the peak memory, the box at 34 fps
 //   GSK cairo + always   0.71 x; GTK's and WebKit's defaults 0.81 x
 // Mesa's software rasterizer composes the window's few textures cheaply, while WebKit
-// without compositing paints its page on the CPU, which the rasterizer would only slow
-// down. With it VeloMir idles at 0.68 x the memory of Chromium's app mode and reaches
-// the web app in 1.10 x the bare window's time.
+// without compositing paints its page on the CPU. But with GTK's GL renderer a window
+// resized just before it closes still reports its old size at the close, and the
+// remembered size is lost; until that is settled, cairo stays the choice here.
 RendererChoice renderer_choice() {
   if (has_gpu_render_node()) return {nullptr, true};
-  return {"gl", false};
+  return {"cairo", false};
 }
 
 void choose_renderer() {

@@ -161,7 +161,9 @@ TEST_F(AddressFromOutside, BeforeTheConnectionTheAddressOpensOnceConnected) {
   EXPECT_EQ(slow.loads(), std::vector<std::string>{item});
   EXPECT_EQ(slow.server().count("/api/config"), 1u);
   EXPECT_TRUE(desktop_.find_window("VeloMir", 10s));
-  EXPECT_EQ(desktop_.windows("VeloMir").size(), 1u);
+  // One window: a second one would stay; a search that misses the window while it is
+  // brought to the front is tried again.
+  EXPECT_TRUE(eventually([&] { return desktop_.windows("VeloMir").size() == 1u; }, 10s));
 }
 
 // The server could not be reached at first: the start page shows its failure and waits.
