@@ -1,5 +1,7 @@
 #include "bench/heavy_app_trial.hpp"
 
+#include "bench/text_tail.hpp"
+
 #include <stdlib.h>
 
 #include <thread>
@@ -15,16 +17,6 @@ namespace velomir::bench {
 namespace {
 
 constexpr auto kReadyTimeout = std::chrono::seconds(90);
-
-std::string last_lines(const std::string& text, std::size_t count) {
-  std::size_t start = text.size();
-  for (std::size_t found = 0; found <= count && start > 0;) {
-    start = text.rfind('\n', start - 1);
-    if (start == std::string::npos) return text;
-    ++found;
-  }
-  return text.substr(start + 1);
-}
 
 // Chromium gets a profile folder it has never seen at every launch.
 std::vector<std::string> with_fresh_profile(std::vector<std::string> argv, const std::string& home) {

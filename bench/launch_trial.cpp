@@ -1,5 +1,7 @@
 #include "bench/launch_trial.hpp"
 
+#include "bench/text_tail.hpp"
+
 #include <algorithm>
 #include <thread>
 
@@ -8,16 +10,6 @@
 namespace velomir::bench {
 
 namespace {
-
-std::string last_lines(const std::string& text, std::size_t count) {
-  std::size_t start = text.size();
-  for (std::size_t found = 0; found <= count && start > 0;) {
-    start = text.rfind('\n', start - 1);
-    if (start == std::string::npos) return text;
-    ++found;
-  }
-  return text.substr(start + 1);
-}
 
 std::vector<double> good(const std::vector<Trial>& trials, double Trial::*field) {
   std::vector<double> values;
