@@ -1,7 +1,5 @@
 #include "bench/heavy_app_trial.hpp"
 
-#include "bench/text_tail.hpp"
-
 #include <stdlib.h>
 
 #include <thread>
@@ -11,6 +9,7 @@
 #include "bench/peak_memory.hpp"
 #include "bench/process_cpu.hpp"
 #include "bench/process_memory.hpp"
+#include "bench/text_tail.hpp"
 
 namespace velomir::bench {
 

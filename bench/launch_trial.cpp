@@ -1,11 +1,10 @@
 #include "bench/launch_trial.hpp"
 
-#include "bench/text_tail.hpp"
-
 #include <algorithm>
 #include <thread>
 
 #include "bench/figures.hpp"
+#include "bench/text_tail.hpp"
 
 namespace velomir::bench {
 
