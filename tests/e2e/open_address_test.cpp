@@ -28,6 +28,7 @@ class AppServer {
       : config_status_(config_status), held_(held) {
     server_.http().Get("/api/config", [this](const httplib::Request&, httplib::Response& response) {
       std::unique_lock lock(mutex_);
+      if (!first_config_asked_) first_config_asked_ = std::chrono::steady_clock::now();
       changed_.wait(lock, [&] { return !held_; });
       response.status = config_status_.load();
       response.set_content("{}", "application/json");
@@ -45,6 +46,12 @@ class AppServer {
     changed_.notify_all();
   }
   void answer_config_with(int status) { config_status_ = status; }
+  // How long ago the configuration was first asked for, if it was.
+  std::optional<std::chrono::steady_clock::duration> since_config_asked() {
+    std::lock_guard lock(mutex_);
+    if (!first_config_asked_) return std::nullopt;
+    return std::chrono::steady_clock::now() - *first_config_asked_;
+  }
 
   std::string origin() const { return server_.origin(); }
   TestServer& server() { return server_; }
@@ -70,6 +77,7 @@ class AppServer {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool held_;
+  std::optional<std::chrono::steady_clock::time_point> first_config_asked_;
   TestServer server_;  // last: its handlers end before the members they use go
 };
 
@@ -145,25 +153,34 @@ TEST_F(AddressFromOutside, OtherAddressesChangeNothingAndSayWhy) {
 }
 
 // The address comes while the first connection is still on its way: it opens once the
-// server answers, instead of the web app's start page.
+// server answers, instead of the web app's start page. The connection gives the server
+// 10 seconds; on a machine so loaded that the second start takes longer, the first
+// connection rightly fails before the address comes, and the case is set up again.
 TEST_F(AddressFromOutside, BeforeTheConnectionTheAddressOpensOnceConnected) {
-  AppServer slow(200, true);
-  const Environment slow_env{{"VELOMIR_SERVER", slow.origin()}};
-  auto first = desktop_.launch_velomir(slow_env);
-  ASSERT_TRUE(eventually([&] { return slow.server().count("/api/config") >= 1; }, 40s))
-      << what_happened(*first, slow.server());
+  constexpr auto kWellWithinTheDeadline = 7s;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    AppServer slow(200, true);
+    const Environment slow_env{{"VELOMIR_SERVER", slow.origin()}};
+    auto first = desktop_.launch_velomir(slow_env);
+    ASSERT_TRUE(eventually([&] { return slow.since_config_asked().has_value(); }, 40s))
+        << what_happened(*first, slow.server());
 
-  const std::string item = slow.origin() + "/app/item/42";
-  auto second = desktop_.launch_velomir(slow_env, {item});
-  EXPECT_EQ(second->wait(20s), std::optional<int>(0)) << second->stderr_text();
-  slow.release();
-  ASSERT_TRUE(slow.loaded(item, 30s)) << what_happened(*first, slow.server());
-  EXPECT_EQ(slow.loads(), std::vector<std::string>{item});
-  EXPECT_EQ(slow.server().count("/api/config"), 1u);
-  EXPECT_TRUE(desktop_.find_window("VeloMir", 10s));
-  // One window: a second one would stay; a search that misses the window while it is
-  // brought to the front is tried again.
-  EXPECT_TRUE(eventually([&] { return desktop_.windows("VeloMir").size() == 1u; }, 10s));
+    const std::string item = slow.origin() + "/app/item/42";
+    auto second = desktop_.launch_velomir(slow_env, {item});
+    ASSERT_EQ(second->wait(20s), std::optional<int>(0)) << second->stderr_text();
+    if (*slow.since_config_asked() > kWellWithinTheDeadline) continue;
+    slow.release();
+    ASSERT_TRUE(slow.loaded(item, 30s)) << what_happened(*first, slow.server());
+    EXPECT_EQ(slow.loads(), std::vector<std::string>{item});
+    EXPECT_EQ(slow.server().count("/api/config"), 1u);
+    EXPECT_TRUE(desktop_.find_window("VeloMir", 10s));
+    // One window: a second one would stay; a search that misses the window while it is
+    // brought to the front is tried again.
+    EXPECT_TRUE(eventually([&] { return desktop_.windows("VeloMir").size() == 1u; }, 10s));
+    return;
+  }
+  FAIL() << "no second start came within the first connection's deadline";
 }
 
 // The server could not be reached at first: the start page shows its failure and waits.
