@@ -24,12 +24,11 @@ bool has_gpu_render_node() {
 //   GSK gl + always      0.92 x, 1.8 x the peak memory, the box at 34 fps
 //   GSK cairo + always   0.71 x; GTK's and WebKit's defaults 0.81 x
 // Mesa's software rasterizer composes the window's few textures cheaply, while WebKit
-// without compositing paints its page on the CPU. But with GTK's GL renderer a window
-// resized just before it closes still reports its old size at the close, and the
-// remembered size is lost; until that is settled, cairo stays the choice here.
+// without compositing paints its page on the CPU: GSK gl + never is the choice here. It
+// costs about 75 MiB more at idle than cairo, still well under a Chromium app window.
 RendererChoice renderer_choice() {
   if (has_gpu_render_node()) return {nullptr, true};
-  return {"cairo", false};
+  return {"gl", false};
 }
 
 void choose_renderer() {

@@ -1,5 +1,5 @@
 // The renderer choice gives way to whatever the user set in the environment, and on a
-// machine without a GPU render node it is GTK's cairo renderer with WebKit compositing off.
+// machine without a GPU render node it is GTK's GL renderer with WebKit compositing off.
 #include "shell/gtk/renderer.hpp"
 
 #include <glib.h>
@@ -21,14 +21,14 @@ class RendererEnvironment : public ::testing::Test {
   void TearDown() override { SetUp(); }
 };
 
-TEST_F(RendererEnvironment, ChoiceWithoutGpuIsCairoWithoutCompositing) {
+TEST_F(RendererEnvironment, ChoiceWithoutGpuIsGlWithoutCompositing) {
   RendererChoice choice = renderer_choice();
   if (has_gpu_render_node()) {
     EXPECT_EQ(choice.gsk_renderer, nullptr);
     EXPECT_TRUE(choice.web_view_acceleration);
   } else {
     ASSERT_NE(choice.gsk_renderer, nullptr);
-    EXPECT_STREQ(choice.gsk_renderer, "cairo");
+    EXPECT_STREQ(choice.gsk_renderer, "gl");
     EXPECT_FALSE(choice.web_view_acceleration);
   }
   EXPECT_EQ(web_view_acceleration(), std::optional<bool>(choice.web_view_acceleration));

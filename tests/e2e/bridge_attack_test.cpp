@@ -244,10 +244,11 @@ TEST(BridgeAttack, AHugeBodyFromARefusedFrameNeverReachesTheApp) {
   ASSERT_TRUE(after) << app->stderr_text();
   EXPECT_EQ((*after)["after"], json({{"ok", true}, {"value", true}}));
 
-  // The UI process's high-water mark: it never held a copy of the 256 MB.
+  // The UI process's high-water mark: it never held a copy of the 256 MB. Its own peak
+  // here is under 300 MiB (GTK's GL renderer on the software rasterizer takes the most).
   const long peak_kib = status_kib(app->pid(), "VmHWM:").value_or(-1);
   std::cout << "UI process peak RSS (VmHWM): " << peak_kib << " KiB\n";
-  EXPECT_LT(peak_kib, 300L * 1024);
+  EXPECT_LT(peak_kib, 400L * 1024);
   EXPECT_TRUE(app->running());
 }
 

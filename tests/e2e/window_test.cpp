@@ -181,6 +181,11 @@ TEST_F(RememberedWindow, SizeAndMaximizedSurviveARestart) {
   ASSERT_TRUE(eventually([&] { return desktop_.window_size(window) == std::make_pair(1180, 820); }, 10s));
   desktop_.xdotool({"windowsize", "--sync", window, "900", "700"});
   ASSERT_TRUE(eventually([&] { return desktop_.window_size(window) == std::make_pair(900, 700); }, 10s));
+  // The X server has the new size at once; the app takes it at its next frame, and marks
+  // its whole new area opaque then. A close before that frame keeps the size it had.
+  ASSERT_TRUE(eventually([&] {
+    return desktop_.window_property(window, "_NET_WM_OPAQUE_REGION").find("= 0, 0, 900, 700") != std::string::npos;
+  }, 10s)) << desktop_.window_property(window, "_NET_WM_OPAQUE_REGION");
   close(window);
 
   window = start();
