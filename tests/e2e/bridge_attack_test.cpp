@@ -246,9 +246,13 @@ TEST(BridgeAttack, AHugeBodyFromARefusedFrameNeverReachesTheApp) {
 
   // The UI process's high-water mark: it never held a copy of the 256 MB. Its own peak
   // here is under 300 MiB (GTK's GL renderer on the software rasterizer takes the most).
+  // Built with AddressSanitizer, its shadow memory and the quarantine of freed blocks
+  // make the peak say nothing about what the app held.
   const long peak_kib = status_kib(app->pid(), "VmHWM:").value_or(-1);
   std::cout << "UI process peak RSS (VmHWM): " << peak_kib << " KiB\n";
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(peak_kib, 400L * 1024);
+#endif
   EXPECT_TRUE(app->running());
 }
 

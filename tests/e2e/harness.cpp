@@ -33,19 +33,34 @@ std::vector<std::string> env_strings(const Environment& env) {
   return out;
 }
 
+// A program to run, with its arguments and environment laid out before the fork: the
+// child of a process with threads (the test servers') may only make system calls until
+// it execs. An allocation there can wait forever on a lock some other thread held at the
+// fork, and the sanitizers' allocators hold theirs longer.
+class PreparedExec {
+ public:
+  PreparedExec(std::vector<std::string> argv, const Environment& env)
+      : argv_(std::move(argv)), env_(env_strings(env)), args_(c_strings(argv_)), envp_(c_strings(env_)) {}
+  PreparedExec(const PreparedExec&) = delete;
+  PreparedExec& operator=(const PreparedExec&) = delete;
+
+  [[noreturn]] void exec() const {
+    execvpe(args_[0], args_.data(), envp_.data());
+    _exit(127);
+  }
+
+ private:
+  std::vector<std::string> argv_;
+  std::vector<std::string> env_;
+  std::vector<char*> args_;
+  std::vector<char*> envp_;
+};
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-[[noreturn]] void exec_child(std::vector<std::string> argv, const Environment& env) {
-  auto args = c_strings(argv);
-  auto env_text = env_strings(env);
-  auto envp = c_strings(env_text);
-  execvpe(args[0], args.data(), envp.data());
-  _exit(127);
 }
 
 int decode_status(int raw) {
@@ -63,6 +78,7 @@ Process::Process(std::vector<std::string> argv, const Environment& env, const st
   std::string stem = log_dir + "/process-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   out_path_ = stem + ".out";
   err_path_ = stem + ".err";
+  const PreparedExec program(std::move(argv), env);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -73,7 +89,7 @@ Process::Process(std::vector<std::string> argv, const Environment& env, const st
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    exec_child(std::move(argv), env);
+    program.exec();
   }
   setpgid(pid_, pid_);
 }
@@ -113,6 +129,7 @@ std::string Process::stderr_text() const { return read_file(err_path_); }
 std::string run(const std::vector<std::string>& argv, const Environment& env, int* status) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  const PreparedExec program(argv, env);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(pipe_fds[1], 1);
@@ -120,7 +137,7 @@ std::string run(const std::vector<std::string>& argv, const Environment& env, in
     close(pipe_fds[1]);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
-    exec_child(argv, env);
+    program.exec();
   }
   close(pipe_fds[1]);
   std::string out;
@@ -149,6 +166,7 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 VirtualDisplay::VirtualDisplay() {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  const std::string fd = std::to_string(fds[1]);
   pid_ = fork();
   if (pid_ == 0) {
     close(fds[0]);
@@ -156,7 +174,6 @@ VirtualDisplay::VirtualDisplay() {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    std::string fd = std::to_string(fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
            "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
