@@ -20,10 +20,13 @@ namespace velomir::app {
 
 namespace {
 
+// Ends at once, without running exit handlers: the HTTP client library may still be
+// loading on its own thread, and tearing down what it sets up under it would crash the
+// app instead of reporting the failure.
 [[noreturn]] void die(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
-  std::exit(101);
+  std::_Exit(101);
 }
 
 }  // namespace
