@@ -6,23 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/proc_stat.hpp"
+
 namespace velomir::bench {
 
 namespace {
-
-// The fields after "pid (comm)": the name may hold spaces and parentheses.
-std::optional<std::pair<std::string, std::vector<std::string>>> stat_fields(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(in, text)) return std::nullopt;
-  auto open = text.find('(');
-  auto close = text.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
-  std::istringstream rest(text.substr(close + 1));
-  std::vector<std::string> fields;
-  for (std::string field; rest >> field;) fields.push_back(field);
-  return std::make_pair(text.substr(open + 1, close - open - 1), fields);
-}
 
 std::string command_line(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
@@ -38,17 +26,17 @@ std::string command_line(pid_t pid) {
 }  // namespace
 
 std::optional<double> cpu_seconds(pid_t pid) {
-  auto stat = stat_fields(pid);
+  auto stat = read_proc_stat(pid);
   // After the name: state(0) ppid(1) ... utime(11) stime(12).
-  if (!stat || stat->second.size() < 13) return std::nullopt;
-  double ticks = std::stod(stat->second[11]) + std::stod(stat->second[12]);
+  if (!stat || stat->fields.size() < 13) return std::nullopt;
+  double ticks = std::stod(stat->fields[11]) + std::stod(stat->fields[12]);
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 std::string process_role(pid_t pid, pid_t root) {
   if (pid == root) return "UI";
-  auto stat = stat_fields(pid);
-  const std::string name = stat ? stat->first : "";
+  auto stat = read_proc_stat(pid);
+  const std::string name = stat ? stat->name : "";
   if (name.rfind("WebKitWebProces", 0) == 0) return "web";
   if (name.rfind("WebKitNetworkPr", 0) == 0) return "network";
   if (name.rfind("WebKitGPUProces", 0) == 0) return "GPU";
@@ -84,8 +72,8 @@ std::optional<pid_t> own_child_named(const std::string& name) {
     const std::string file = entry.path().filename().string();
     if (file.empty() || file.find_first_not_of("0123456789") != std::string::npos) continue;
     pid_t pid = static_cast<pid_t>(std::stol(file));
-    auto stat = stat_fields(pid);
-    if (stat && stat->first == name && stat->second.size() > 1 && std::stol(stat->second[1]) == self) return pid;
+    auto stat = read_proc_stat(pid);
+    if (stat && stat->name == name && stat->fields.size() > 1 && std::stol(stat->fields[1]) == self) return pid;
   }
   return std::nullopt;
 }

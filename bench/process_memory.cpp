@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
+
+#include "bench/proc_stat.hpp"
 
 namespace velomir::bench {
 
@@ -19,22 +21,15 @@ struct StatLine {
   pid_t pgid = 0;
 };
 
-// /proc/<pid>/stat: "pid (comm) state ppid pgrp ...". The name may hold spaces and
-// parentheses, so the fields after it are found from the last ')'.
 std::optional<StatLine> read_stat(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(in, text)) return std::nullopt;
-  auto open = text.find('(');
-  auto close = text.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
-  StatLine line;
-  line.name = text.substr(open + 1, close - open - 1);
-  std::istringstream rest(text.substr(close + 1));
-  char state = 0;
-  rest >> state >> line.ppid >> line.pgid;
-  if (!rest) return std::nullopt;
-  return line;
+  std::optional<ProcStat> stat = read_proc_stat(pid);
+  if (!stat || stat->fields.size() < 3) return std::nullopt;
+  try {
+    return StatLine{stat->name, static_cast<pid_t>(std::stol(stat->fields[1])),
+                    static_cast<pid_t>(std::stol(stat->fields[2]))};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::map<pid_t, StatLine> all_processes() {
@@ -114,12 +109,8 @@ bool any_alive(const std::vector<pid_t>& pids) {
   for (pid_t pid : pids) {
     // A zombie still answers kill(0); its stat state 'Z' means it holds no memory.
     if (kill(pid, 0) == 0 || errno == EPERM) {
-      std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-      std::string text;
-      if (std::getline(in, text)) {
-        auto close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z') return true;
-      }
+      std::optional<ProcStat> stat = read_proc_stat(pid);
+      if (stat && !stat->fields.empty() && stat->fields[0] != "Z") return true;
     }
   }
   return false;

@@ -20,14 +20,16 @@ bool has_gpu_render_node() {
 // against the plain WebKitGTK window with GSK gl + acceleration "never", the fastest:
 //   GSK cairo + never    0.76 x the score; a moving box at 13 fps instead of 54, since
 //                        every frame goes through the X server (UI CPU 2.5 x, Xvfb 10 x);
-//                        75 MiB less at idle
+//                        75 MiB less at idle, the start page about 0.25 s sooner
 //   GSK gl + always      0.92 x, 1.8 x the peak memory, the box at 34 fps
 //   GSK cairo + always   0.71 x; GTK's and WebKit's defaults 0.81 x
 // Mesa's software rasterizer composes the window's few textures cheaply, while WebKit
 // without compositing paints its page on the CPU: GSK gl + never is the choice here. It
 // costs about 75 MiB more at idle than cairo, still well under a Chromium app window.
 RendererChoice renderer_choice() {
-  if (has_gpu_render_node()) return {nullptr, true};
+  // Asked at start and for every window: the machine's GPU is looked up once.
+  static const bool gpu = has_gpu_render_node();
+  if (gpu) return {nullptr, true};
   return {"gl", false};
 }
 
