@@ -11,7 +11,7 @@ packages=(
   libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils xdotool imagemagick dbus openbox curl
+  xvfb xauth x11-utils xdotool imagemagick dbus openbox curl libgl1-mesa-dri
   desktop-file-utils appstream
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   ffmpeg

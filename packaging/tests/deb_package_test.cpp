@@ -83,9 +83,11 @@ TEST_F(DebPackage, DependsOnThePackagesOfTheLinkedLibraries) {
 }
 
 // Video: the engine's GStreamer needs these decoders for H.264/AAC and VP8/VP9/Opus.
-TEST_F(DebPackage, RecommendsTheVideoDecoders) {
+// Drawing without a GPU: Mesa's software rasterizer for GTK's GL renderer.
+TEST_F(DebPackage, RecommendsTheVideoDecodersAndMesa) {
   const std::string recommends = field("Recommends") + ",";
-  for (const char* package : {"gstreamer1.0-plugins-good,", "gstreamer1.0-plugins-bad,", "gstreamer1.0-libav,"}) {
+  for (const char* package : {"gstreamer1.0-plugins-good,", "gstreamer1.0-plugins-bad,", "gstreamer1.0-libav,",
+                              "libgl1-mesa-dri,"}) {
     EXPECT_NE(recommends.find(package), std::string::npos) << package << " in " << recommends;
   }
 }
