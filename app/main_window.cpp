@@ -1,7 +1,11 @@
 #include "app/main_window.hpp"
 
+#include <memory>
+#include <string>
+
 #include "app/connect.hpp"
 #include "app/navigation_guard.hpp"
+#include "app/start_page_recovery.hpp"
 
 namespace velomir::app {
 
@@ -13,8 +17,9 @@ constexpr char kStartPageBackground[] = "#0a5a3c";
 
 Result<void> setup_main_window(const shell::AppHandle& app) {
   shell::AppHandle guard_handle = app;
+  auto recovery = std::make_shared<StartPageRecovery>();
   Result<shell::WebviewWindow> window =
-      shell::WebviewWindowBuilder(app, kMainWindowLabel, "index.html")
+      shell::WebviewWindowBuilder(app, kMainWindowLabel, std::string(kStartPage))
           .title("VeloMir")
           .inner_size(1180, 820)
           .min_inner_size(360, 560)
@@ -27,6 +32,9 @@ Result<void> setup_main_window(const shell::AppHandle& app) {
           })
           .on_page_load([guard_handle](const url::Url&) {
             guard_handle.state<ConnectionAttempts>().page_shown();
+          })
+          .on_page_failure([recovery](const shell::PageFailure& failure) -> std::optional<std::string> {
+            return recovery->after(failure);
           })
           .build();
   if (!window) return window.error();

@@ -3,6 +3,7 @@
 
 #include "app/allowed.hpp"
 #include "app/navigation_guard.hpp"
+#include "app/start_page_recovery.hpp"
 #include "app/test_support/app_on_fake_shell.hpp"
 
 namespace velomir::app {
@@ -86,6 +87,39 @@ TEST_F(MainWindow, ServerPagesBeforeAnyConnectionGoToTheBrowser) {
   admit({"https://app.example"});
   EXPECT_TRUE(main_->load("https://app.example/app/"));
   EXPECT_EQ(running_->urls_requested().size(), 1u);
+}
+
+// A failed page shows the start page, which can take the user back there; a page that
+// keeps ending its process gets the paused start page.
+TEST_F(MainWindow, AFailedPageShowsTheStartPageThatLeadsBack) {
+  using Kind = shell::PageFailure::Kind;
+  admit({"https://app.example"});
+  ASSERT_TRUE(main_->load("https://app.example/app/#inbox"));
+
+  EXPECT_EQ(main_->fail_page({Kind::kLoadFailed, "https://app.example/app/?q=a b&x=1#inbox"}),
+            "velomir://localhost/index.html#failed=https%3A%2F%2Fapp.example%2Fapp%2F%3Fq%3Da%20b%26x%3D1%23inbox");
+  EXPECT_EQ(main_->address, "velomir://localhost/index.html#failed=https%3A%2F%2Fapp.example%2Fapp%2F%3Fq%3Da%20b%26x%3D1%23inbox")
+      << "the start page is admitted like any built-in page";
+
+  const std::string resume = "velomir://localhost/index.html#resume=https%3A%2F%2Fapp.example%2Fapp%2F";
+  for (int i = 0; i < StartPageRecovery::kMaxRecoveriesPerMinute; ++i) {
+    EXPECT_EQ(main_->fail_page({Kind::kProcessEnded, "https://app.example/app/"}), resume) << i;
+  }
+  EXPECT_EQ(main_->fail_page({Kind::kProcessEnded, "https://app.example/app/"}), "velomir://localhost/index.html#paused");
+  EXPECT_EQ(main_->fail_page({Kind::kLoadFailed, "https://app.example/app/"}),
+            "velomir://localhost/index.html#failed=https%3A%2F%2Fapp.example%2Fapp%2F")
+      << "a failed load is never paused";
+}
+
+TEST(StartPageRecovery, ACrashWithoutAWebPageReturnsToThePlainStartPageAndTheCapForgetsAfterAMinute) {
+  using Kind = shell::PageFailure::Kind;
+  StartPageRecovery recovery;
+  const auto t0 = StartPageRecovery::Clock::now();
+  EXPECT_EQ(recovery.after({Kind::kProcessEnded, ""}, t0), "velomir://localhost/index.html");
+  for (int i = 1; i < StartPageRecovery::kMaxRecoveriesPerMinute; ++i) (void)recovery.after({Kind::kProcessEnded, ""}, t0);
+  EXPECT_EQ(recovery.after({Kind::kProcessEnded, ""}, t0), "velomir://localhost/index.html#paused");
+  EXPECT_EQ(recovery.after({Kind::kProcessEnded, "https://app.example/"}, t0 + std::chrono::seconds(61)),
+            "velomir://localhost/index.html#resume=https%3A%2F%2Fapp.example%2F");
 }
 
 }  // namespace

@@ -21,17 +21,6 @@ bool contains(const std::array<std::string_view, N>& set, std::string_view value
   return std::find(set.begin(), set.end(), value) != set.end();
 }
 
-// The built-in scheme is not special, so the URL library gives its addresses an opaque
-// origin; the built-in origin is compared from its parts instead, as a whole. Only that
-// origin counts: "velomir.localhost" over http(s) is an ordinary loopback name here,
-// where any local service may answer.
-bool is_builtin(const url::Url& target) {
-  if (target.scheme != shell::kBuiltinScheme || !target.host) return false;
-  std::string origin = target.scheme + "://" + *target.host;
-  if (target.port) origin += ":" + std::to_string(*target.port);
-  return origin == shell::kBuiltinOrigin;
-}
-
 bool origin_admitted(const url::Origin& origin, Allowed& allowed) {
   // An opaque origin is never the same as anything, not even an entry reading "null".
   if (origin.is_opaque()) return false;
@@ -47,7 +36,7 @@ bool origin_admitted(const url::Origin& origin, Allowed& allowed) {
 NavigationVerdict judge_navigation(const url::Url& target, Allowed& allowed) {
   if (contains(kAlwaysAdmittedSchemes, target.scheme)) return NavigationVerdict::kAdmit;
   const url::Origin origin = target.origin();
-  if (is_builtin(target)) return NavigationVerdict::kAdmit;
+  if (shell::is_builtin(target)) return NavigationVerdict::kAdmit;
   if (origin_admitted(origin, allowed)) return NavigationVerdict::kAdmit;
   if (contains(kHandedOffSchemes, target.scheme)) return NavigationVerdict::kHandOff;
   return NavigationVerdict::kRefuse;

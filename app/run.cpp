@@ -49,12 +49,14 @@ shell::Builder app_builder(StartUp start_up) {
 }
 
 void run(int argc, char** argv) {
+  // First of all: the shell makes its choices about the process's environment while
+  // this is still the only thread.
+  shell::Builder builder = app_builder();
+  builder.arguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+
   // The first probe comes once the window is open; its library loads meanwhile, on the
   // core that GTK's start leaves idle.
   preload_http_client();
-
-  shell::Builder builder = app_builder();
-  builder.arguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
 
   Result<shell::Context> context = build_context_on_own_thread();
   if (!context) die(context.error().message);

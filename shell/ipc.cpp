@@ -69,4 +69,22 @@ Answer encode_answer(bool ok, const Json& value) {
   return Answer{ok ? 200 : 400, value.dump(-1, ' ', false, Json::error_handler_t::replace)};
 }
 
+std::string encode_component(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(text.size());
+  for (unsigned char byte : text) {
+    bool kept = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                std::string_view("-_.!~*'()").find(static_cast<char>(byte)) != std::string_view::npos;
+    if (kept) {
+      encoded += static_cast<char>(byte);
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0xF];
+    }
+  }
+  return encoded;
+}
+
 }  // namespace velomir::shell::ipc

@@ -72,4 +72,9 @@ struct Answer {
 
 Answer encode_answer(bool ok, const Json& value);
 
+// Text as the page's bridge script puts it in a path or an argument header (as
+// encodeURIComponent does): every byte but ASCII letters, digits and -_.!~*'() is
+// percent-encoded.
+std::string encode_component(std::string_view text);
+
 }  // namespace velomir::shell::ipc

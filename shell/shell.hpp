@@ -1,5 +1,6 @@
 // The web-view shell as the application sees it. Everything the app may use of the
-// shell is declared here; a backend (shell/gtk today) implements it.
+// shell is declared here; a backend (shell/gtk, shell/fake) implements it: see
+// shell/README.md for what a backend must provide.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
+#include "shell/builtin.hpp"
 #include "shell/context.hpp"
 #include "url/url.hpp"
 
@@ -35,14 +37,6 @@ struct WindowCore;
 
 class AppHandle;
 
-// Built-in pages are served under this scheme and host; a page is local to the
-// permission registry only when its origin is exactly kBuiltinOrigin.
-inline constexpr std::string_view kBuiltinScheme = "velomir";
-inline constexpr std::string_view kBuiltinHost = "localhost";
-inline constexpr std::string_view kBuiltinOrigin = "velomir://localhost";
-static_assert(kBuiltinOrigin.substr(0, kBuiltinScheme.size()) == kBuiltinScheme &&
-              kBuiltinOrigin.substr(kBuiltinScheme.size(), 3) == "://" &&
-              kBuiltinOrigin.substr(kBuiltinScheme.size() + 3) == kBuiltinHost);
 // The host name of built-in files where an engine serves them over http(s).
 inline constexpr std::string_view kBuiltinAssetHost = "velomir.localhost";
 
@@ -126,6 +120,21 @@ using PageCheck = std::function<bool(const url::Url& page)>;
 // Told, on the UI thread, of each page a window has committed to showing at its top.
 using PageLoadHandler = std::function<void(const url::Url& page)>;
 
+// Something that ended the page at the top of a window, as the engine reports it.
+struct PageFailure {
+  enum class Kind {
+    kLoadFailed,    // a load of an admitted web page failed: no connection, no document
+    kProcessEnded,  // the page's web process ended (crashed, or was ended by the engine)
+  };
+  Kind kind;
+  // The page that failed to load, or the web page the window showed when its process
+  // ended (empty when it showed none).
+  std::string address;
+};
+// Answers what the window shows instead, on the UI thread: an address it loads, or
+// nothing, which leaves the engine's own failure page.
+using PageFailureHandler = std::function<std::optional<std::string>(const PageFailure& failure)>;
+
 class WebviewWindowBuilder {
  public:
   // builtin_path names a built-in file ("index.html").
@@ -143,6 +152,7 @@ class WebviewWindowBuilder {
   // no page may ask.
   WebviewWindowBuilder& permission_pages(PageCheck check);
   WebviewWindowBuilder& on_page_load(PageLoadHandler handler);
+  WebviewWindowBuilder& on_page_failure(PageFailureHandler handler);
 
   // Must run on the UI thread (the setup hook does).
   Result<WebviewWindow> build();
@@ -158,6 +168,7 @@ class WebviewWindowBuilder {
     std::string background_color;
     PageCheck permission_pages;
     PageLoadHandler page_load;
+    PageFailureHandler page_failure;
   };
 
  private:

@@ -45,4 +45,9 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_page_load(PageLoadHandler handler
   return *this;
 }
 
+WebviewWindowBuilder& WebviewWindowBuilder::on_page_failure(PageFailureHandler handler) {
+  options_.page_failure = std::move(handler);
+  return *this;
+}
+
 }  // namespace velomir::shell

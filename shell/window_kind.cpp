@@ -1,30 +1,57 @@
 #include "shell/window_kind.hpp"
 
+#include "url/url_kinds.hpp"
+
 namespace velomir::shell {
 
 namespace {
 
-bool is_web(const url::Url& target) { return target.scheme == "http" || target.scheme == "https"; }
+constexpr WindowKindRules kMainRules{
+    .kind = WindowKind::kMain,
+    .guarded_by_app = true,
+    .own_navigation = nullptr,
+    .app_recovers_failures = true,
+    .remembers_geometry = true,
+    .shows_location_in_title = false,
+    .transient_for_main = false,
+    .has_bridge = true,
+    .single_instance_role = true,
+};
 
-bool is_blank(const url::Url& target) {
-  return target.scheme == "about" && target.has_opaque_path && target.opaque_path == "blank";
-}
+constexpr WindowKindRules kAppRules{
+    .kind = WindowKind::kApp,
+    .guarded_by_app = false,
+    .own_navigation = app_window_navigation,
+    .app_recovers_failures = false,
+    .remembers_geometry = false,
+    .shows_location_in_title = true,
+    .transient_for_main = true,
+    .has_bridge = false,
+    .single_instance_role = false,
+};
 
 }  // namespace
 
+const WindowKindRules& rules_of(WindowKind kind) { return kind == WindowKind::kMain ? kMainRules : kAppRules; }
+
 NavigationDecision app_window_navigation(const url::Url& target) {
-  return is_web(target) || is_blank(target) ? NavigationDecision::kAdmit : NavigationDecision::kRefuse;
+  return url::is_http_or_https(target) || url::is_about_blank(target) ? NavigationDecision::kAdmit
+                                                                       : NavigationDecision::kRefuse;
 }
 
 NewWindowRoute route_new_window(const NavigationHandler& opener_rules, std::string_view target) {
   if (target.empty()) return NewWindowRoute::kAppWindow;
   Result<url::Url> parsed = url::parse(target);
   if (!parsed) return NewWindowRoute::kHandOff;
-  if (is_blank(*parsed)) return NewWindowRoute::kAppWindow;
-  if (is_web(*parsed) && opener_rules && opener_rules(*parsed) == NavigationDecision::kAdmit) {
+  if (url::is_about_blank(*parsed)) return NewWindowRoute::kAppWindow;
+  if (url::is_http_or_https(*parsed) && opener_rules && opener_rules(*parsed) == NavigationDecision::kAdmit) {
     return NewWindowRoute::kAppWindow;
   }
   return NewWindowRoute::kHandOff;
+}
+
+bool hands_off_new_window(const NavigationHandler& app_guard, const url::Url& target) {
+  return app_guard && app_guard(target) == NavigationDecision::kHandOff;
 }
 
 }  // namespace velomir::shell

@@ -1,7 +1,8 @@
-// Windows come in kinds, and a window's rules come from its kind. "main" is the guarded
-// window with the script bridge; an app window is one the web app opened (a sign-in
-// popup, a new window of its own origin): related to its opener, without bridge
-// commands, showing its host, closed with "main".
+// Windows come in kinds, and a window's rules come from its kind, never from checks on
+// its label or on which handlers it was given. "main" is the guarded window with the
+// script bridge; an app window is one the web app opened (a sign-in popup, a new window
+// of its own origin): related to its opener, without bridge commands, showing its host,
+// closed with "main".
 #pragma once
 
 #include <string_view>
@@ -13,6 +14,30 @@ namespace velomir::shell {
 
 enum class WindowKind { kMain, kApp };
 
+// What a window of a kind is. Every backend assembles its windows from this record.
+struct WindowKindRules {
+  WindowKind kind;
+  // Where its top document may go: the app's handler (the navigation guard), or the
+  // kind's own fixed rule.
+  bool guarded_by_app;
+  NavigationDecision (*own_navigation)(const url::Url& target);
+  // It opens on a built-in page, and a failed load or a crashed page is the app's to
+  // recover from (the start page); otherwise the engine shows its own failure.
+  bool app_recovers_failures;
+  // Its size and state are kept for the next start under its label.
+  bool remembers_geometry;
+  // Its title shows where it is (the page's host), since nothing else in it does.
+  bool shows_location_in_title;
+  // Kept above "main" and closed with it.
+  bool transient_for_main;
+  // May call commands through the script bridge, as far as the capabilities say.
+  bool has_bridge;
+  // The window a later launch brings to the front, and whose closing ends the app.
+  bool single_instance_role;
+};
+
+const WindowKindRules& rules_of(WindowKind kind);
+
 // Where an app window may go: anywhere over http(s), since a sign-in passes through
 // identity providers and second-factor pages of other sites, and the blank document a
 // popup starts with. Never a file, a built-in page, the bridge or any other scheme; and
@@ -20,7 +45,7 @@ enum class WindowKind { kMain, kApp };
 NavigationDecision app_window_navigation(const url::Url& target);
 
 // What becomes of a new-window request (window.open, target "_blank", a modified
-// click): an app window, or the opener's hand-off rules.
+// click): an app window, or the app guard's hand-off rules.
 enum class NewWindowRoute { kAppWindow, kHandOff };
 
 // An app window for a target the opener's own rules admit over http(s), and for an
@@ -28,5 +53,9 @@ enum class NewWindowRoute { kAppWindow, kHandOff };
 // blank, data and built-in addresses a guard also admits don't count as an origin
 // that was admitted: they go the hand-off way, which opens nothing for them.
 NewWindowRoute route_new_window(const NavigationHandler& opener_rules, std::string_view target);
+
+// Whether a new-window request routed to the hand-off way goes to the desktop: exactly
+// when the app's guard would hand off a navigation to it.
+bool hands_off_new_window(const NavigationHandler& app_guard, const url::Url& target);
 
 }  // namespace velomir::shell

@@ -124,6 +124,25 @@ TEST_F(CommandCalls, CallsThePermissionsDontGrantAreRefused) {
   }
 }
 
+// A window's kind decides whether it has a bridge at all: a capability naming every
+// window ("*") still gives an app window (a sign-in popup of the web app) nothing.
+TEST_F(CommandCalls, AnAppWindowCallsNothingWhateverTheCapabilitiesSay) {
+  shell::acl::Capability everywhere = config::server_capability(url::parse(kServerOrigin).value().origin());
+  everywhere.identifier = "every-window";
+  everywhere.windows = {"*"};
+  ASSERT_TRUE(running_->handle().add_capability(everywhere));
+  ASSERT_TRUE(running_->open_app_window("main", "app-7"));
+
+  for (const char* command : {"notify", "print_page", "enable_notifications", "connect"}) {
+    PendingAnswer::Value answer =
+        running_->call("app-7", kServerOrigin, command, Json{{"title", "t"}, {"body", "b"}}).wait();
+    EXPECT_FALSE(answer.resolved) << command;
+    EXPECT_EQ(answer.value, Json("Command " + std::string(command) + " not allowed by ACL")) << command;
+  }
+  EXPECT_TRUE(running_->notifications_shown().empty());
+  EXPECT_TRUE(call("enable_notifications").resolved) << "the same capability still serves \"main\"";
+}
+
 // A web view outside a web-view window: the task answers with the shell's fixed text.
 TEST_F(CommandCalls, PrintPageWithoutAWindowIsRejected) {
   PendingAnswer answer;

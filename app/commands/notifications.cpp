@@ -1,5 +1,6 @@
 #include "app/commands/notifications.hpp"
 
+#include "shell/window_presence.hpp"
 #include "url/url_utf8.hpp"
 
 namespace velomir::app::commands {
@@ -13,24 +14,9 @@ bool enable_notifications(const shell::AppHandle& app) {
   return true;
 }
 
-namespace {
-
-// The questions default in different directions when they fail: an unknown focus
-// shows the notification, an unknown visibility suppresses it.
-bool in_front_of_user(const shell::WebviewWindow& window) {
-  Result<bool> focused = window.is_focused();
-  if (!focused.ok() || !*focused) return false;
-  Result<bool> minimized = window.is_minimized();
-  if (minimized.ok() && *minimized) return false;
-  Result<bool> visible = window.is_visible();
-  return visible.ok() ? *visible : true;
-}
-
-}  // namespace
-
 Result<void> notify(const shell::AppHandle& app, const shell::WebviewWindow& window,
                     std::string_view title, std::string_view body) {
-  if (in_front_of_user(window)) return {};
+  if (shell::in_front_of_user(window)) return {};
   shell::Notification notification{notification_text(title, kTitleLimit),
                                    notification_text(body, kBodyLimit)};
   return app.notifications().show(notification);

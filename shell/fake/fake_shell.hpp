@@ -12,17 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/fake/window_core.hpp"
+#include "shell/fake/fake_app.hpp"
+#include "shell/fake/fake_window.hpp"
 #include "shell/shell.hpp"
-
-namespace velomir::shell::detail {
-struct AppCore;
-}
 
 namespace velomir::shell::fake {
 
-// A window as the test sees it: its attributes, what it was asked, what it answers.
-using Window = detail::WindowCore;
 
 // The answer to a page's call; it may come from a worker thread.
 class PendingAnswer {
@@ -71,16 +66,21 @@ class RunningApp {
   // Ends the loop as a closing app does: posting to the UI thread fails from now on.
   void end_loop();
 
-  // A page call as the script bridge delivers it: the permission registry's check of the
-  // page's origin in the window, then the command handler ("Command <name> not found"
-  // when it declines). Made from the web view of the window labelled `window_label`;
-  // no such window makes it a web view outside any web-view window.
+  // A page call as a page's bridge script sends it, down the shell's own bridge road:
+  // the permission registry's check of the page's origin in the window, then the
+  // command handler ("Command <name> not found" when it declines). Made from the top
+  // document of the window labelled `window_label`; no such window makes it a web view
+  // outside any web-view window.
   PendingAnswer call(std::string_view window_label, std::string_view origin, std::string command,
                      Payload payload = Json::object());
 
   // An address handed over by a later start of the app, as its command line carries it:
   // the open handler's answer, which such a start would print when it is an error.
   Result<void> open_from_outside(const std::string& address);
+
+  // A window the web app opened from `opener` (a sign-in popup, say), as an engine
+  // makes one: an app window, by that kind's rules.
+  std::shared_ptr<Window> open_app_window(std::string_view opener, std::string label);
 
   // The window labelled `label`, or nullptr.
   std::shared_ptr<Window> window(std::string_view label) const;
@@ -93,8 +93,8 @@ class RunningApp {
   void fail_url_opener(std::string message);
 
  private:
-  explicit RunningApp(std::shared_ptr<detail::AppCore> core) : core_(std::move(core)) {}
-  std::shared_ptr<detail::AppCore> core_;
+  explicit RunningApp(std::shared_ptr<FakeApp> core) : core_(std::move(core)) {}
+  std::shared_ptr<FakeApp> core_;
 };
 
 }  // namespace velomir::shell::fake

@@ -1,5 +1,7 @@
 #include "shell/acl/registry.hpp"
-#include "shell/fake/app_core.hpp"
+#include "shell/bridge.hpp"
+#include "shell/builtin.hpp"
+#include "shell/ipc.hpp"
 #include "shell/fake/fake_shell.hpp"
 #include "shell/fake/plugins.hpp"
 
@@ -28,7 +30,7 @@ void PendingAnswer::settle(bool resolved, Json value) const {
 Result<RunningApp> RunningApp::start(Builder builder, Context context) {
   Result<App> app = builder.build(std::move(context));
   if (!app) return app.error();
-  RunningApp running(app->handle().core());
+  RunningApp running(std::static_pointer_cast<FakeApp>(app->handle().core()));
   Result<void> started = running.core_->start_loop();
   if (!started) return started.error();
   return running;
@@ -39,17 +41,16 @@ RunningApp::~RunningApp() {
   core_->end_loop();
   // Joining the workers runs what is queued; their tasks drop their handles there.
   core_->tasks.reset();
-  {
-    std::lock_guard lock(core_->ui_mutex);
-    core_->ui_work.clear();
-  }
+  core_->drop_ui_work();
   // A window's navigation handler may hold a handle of the app: break that cycle.
-  std::map<std::string, std::shared_ptr<Window>, std::less<>> windows;
-  {
-    std::lock_guard lock(core_->windows_mutex);
-    windows.swap(core_->windows);
+  std::vector<std::shared_ptr<detail::WindowCore>> windows = core_->all_windows();
+  for (const auto& window : windows) {
+    window->navigation = nullptr;
+    window->page_load = nullptr;
+    window->page_failure = nullptr;
+    window->permission_pages = nullptr;
+    core_->forget_window(window->label);
   }
-  for (auto& [label, window] : windows) window->navigation = nullptr;
 }
 
 AppHandle RunningApp::handle() const { return AppHandle(core_); }
@@ -58,25 +59,28 @@ std::size_t RunningApp::run_ui_work() { return core_->run_ui_work(); }
 
 void RunningApp::end_loop() { core_->end_loop(); }
 
-PendingAnswer RunningApp::call(std::string_view window_label, std::string_view origin,
-                               std::string command, Payload payload) {
+PendingAnswer RunningApp::call(std::string_view window_label, std::string_view origin, std::string command,
+                               Payload payload) {
   PendingAnswer answer;
   std::shared_ptr<Window> caller = window(window_label);
-  std::string label = caller ? caller->label : std::string();
-
-  const auto& registry = core_->context.permissions;
-  Result<void> allowed = registry ? registry->check(command, label, label, std::string(origin))
-                                  : Result<void>(fail("Command " + command + " not allowed by ACL"));
-  if (!allowed) {
-    answer.settle(false, Json(allowed.error().message));
-    return answer;
+  // The arguments travel as the bridge script sends them, so the shell's road decodes
+  // them as it does a page's.
+  std::string header = std::holds_alternative<Json>(payload)
+                           ? ipc::encode_component(std::get<Json>(payload).dump())
+                           : ipc::encode_component(std::string(std::get<Bytes>(payload).begin(),
+                                                               std::get<Bytes>(payload).end()));
+  ipc::ArgumentHeaders arguments;
+  if (std::holds_alternative<Json>(payload)) {
+    arguments.json = header;
+  } else {
+    arguments.bytes = header;
   }
-
-  Invoke call{command, std::move(payload), label,
-              caller ? std::optional<WebviewWindow>(WebviewWindow(caller)) : std::nullopt,
-              Responder([answer](bool ok, Json value) { answer.settle(ok, std::move(value)); })};
-  bool handled = core_->command_handler && core_->command_handler(handle(), call);
-  if (!handled) call.responder.reject(Json("Command " + command + " not found"));
+  const std::string path = "/" + ipc::encode_component(command);
+  // This backend's pages have no frames: a call comes from the top document, whose
+  // origin is the one given.
+  detail::BridgeCaller who{std::string(origin), caller, origin == kBuiltinOrigin};
+  detail::take_bridge_request(core_, {ipc::kMethod, ipc::kHost, path, arguments}, who,
+                              [answer](bool ok, Json value) { answer.settle(ok, std::move(value)); });
   return answer;
 }
 
@@ -84,19 +88,30 @@ Result<void> RunningApp::open_from_outside(const std::string& address) {
   return core_->open_from_outside(address);
 }
 
+std::shared_ptr<Window> RunningApp::open_app_window(std::string_view opener, std::string label) {
+  std::shared_ptr<Window> from = window(opener);
+  if (!from || window(label)) return nullptr;
+  auto opened = std::make_shared<Window>();
+  opened->app = core_;
+  opened->label = std::move(label);
+  opened->kind = WindowKind::kApp;
+  opened->permission_pages = from->permission_pages;
+  core_->add_window(opened);
+  opened->load("about:blank");
+  return opened;
+}
+
 std::shared_ptr<Window> RunningApp::window(std::string_view label) const {
-  std::lock_guard lock(core_->windows_mutex);
-  auto found = core_->windows.find(label);
-  return found == core_->windows.end() ? nullptr : found->second;
+  return std::static_pointer_cast<Window>(core_->window_labelled(label));
 }
 
 namespace {
 
-RecordingNotifications* notifications_of(detail::AppCore& core) {
+RecordingNotifications* notifications_of(FakeApp& core) {
   return dynamic_cast<RecordingNotifications*>(core.notifications);
 }
 
-RecordingUrlOpener* opener_of(detail::AppCore& core) {
+RecordingUrlOpener* opener_of(FakeApp& core) {
   return dynamic_cast<RecordingUrlOpener*>(core.opener);
 }
 

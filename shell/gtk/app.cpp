@@ -15,49 +15,21 @@
 #include "shell/gtk/schemes.hpp"
 #include "shell/gtk/top_frame_channel.hpp"
 #include "shell/gtk/single_instance.hpp"
+#include "shell/gtk/spell_checking.hpp"
 #include "shell/gtk/window_core.hpp"
 
-namespace velomir::shell {
+namespace velomir::shell::detail {
 
-using detail::AppCore;
-
-struct Builder::Parts {
-  std::shared_ptr<AppCore> core = std::make_shared<AppCore>();
-};
-
-Builder::Builder() : parts_(std::make_unique<Parts>()) {}
-Builder::~Builder() = default;
-Builder::Builder(Builder&&) noexcept = default;
-
-Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
-  parts_->core->plugins.push_back(std::move(plugin));
-  return *this;
+// The renderer is chosen here, before the first thread of the process starts: the
+// environment is read by threads that GLib and the HTTP client start later.
+std::shared_ptr<AppCore> make_app_core() {
+  gtk::choose_renderer();
+  return std::make_shared<gtk::WebkitApp>();
 }
 
-Builder& Builder::manage_erased(std::type_index type, std::shared_ptr<void> value) {
-  parts_->core->states.emplace(type, std::move(value));
-  return *this;
-}
+}  // namespace velomir::shell::detail
 
-Builder& Builder::invoke_handler(CommandHandler handler) {
-  parts_->core->command_handler = std::move(handler);
-  return *this;
-}
-
-Builder& Builder::setup(SetupHook hook) {
-  parts_->core->setup = std::move(hook);
-  return *this;
-}
-
-Builder& Builder::on_open(OpenHandler handler) {
-  parts_->core->open = std::move(handler);
-  return *this;
-}
-
-Builder& Builder::arguments(std::vector<std::string> arguments) {
-  parts_->core->arguments = std::move(arguments);
-  return *this;
-}
+namespace velomir::shell::gtk {
 
 namespace {
 
@@ -90,16 +62,14 @@ void start_connecting_to_session_bus() {
 }
 
 void on_activate(GtkApplication* app, gpointer data) {
-  auto* core = static_cast<AppCore*>(data);
+  auto* core = static_cast<gtk::WebkitApp*>(data);
   if (core->setup_called) {
     // A later activation comes from a second launch: the running window comes to the
     // front, its app windows with it.
-    gtk::bring_to_front(app, "");
+    bring_to_front(app, "");
     return;
   }
-  if (!core->setup) return;  // the hook runs once
-  core->setup_called = true;
-  Result<void> result = core->setup(AppHandle(core->self.lock()));
+  Result<void> result = core->run_setup();
   if (!result) {
     std::fprintf(stderr, "error while running %s: %s\n",
                  core->context.config.product_name.c_str(), result.error().message.c_str());
@@ -131,114 +101,49 @@ void end_on_stop_signals(GtkApplication* app) {
 
 }  // namespace
 
-Result<App> Builder::build(Context context) {
-  auto core = parts_->core;
-  core->context = std::move(context);
-  core->self = core;
-
+Result<bool> WebkitApp::start_engine() {
   start_connecting_to_session_bus();
   // Hand GTK no arguments: they are addresses for the open handler, not GTK options.
-  gtk::choose_renderer();
   if (!gtk_init_check()) return fail("failed to initialize GTK: cannot open display");
 
   // The program name becomes the X11 WM_CLASS: the identifier, like the application id
   // and the desktop entry's name, so docks group the window under its entry.
-  g_set_prgname(core->context.config.identifier.c_str());
-  g_set_application_name(core->context.config.product_name.c_str());
+  g_set_prgname(context.config.identifier.c_str());
+  g_set_application_name(context.config.product_name.c_str());
 
   // Unique on the session bus: a second launch hands over to the first (its window to
   // the front, its arguments to the open handler) before it opens the profile or
   // builds anything of its own.
-  core->gtk_app = gtk_application_new(core->context.config.identifier.c_str(), gtk::kCommandLineFlags);
-  std::string lock = gtk::instance_lock_path(core->context.config.identifier);
-  gtk::Instance instance = gtk::claim_instance(G_APPLICATION(core->gtk_app), lock);
-  if (instance == gtk::Instance::lock_not_ours) {
+  gtk_app = gtk_application_new(context.config.identifier.c_str(), kCommandLineFlags);
+  std::string lock = instance_lock_path(context.config.identifier);
+  Instance instance = claim_instance(G_APPLICATION(gtk_app), lock);
+  if (instance == Instance::lock_not_ours) {
     std::fprintf(stderr,
                  "%s is not started again: %s is not a file of yours (a link, a folder or another "
                  "user's file), so another instance is assumed to run; remove it if none does\n",
-                 core->context.config.product_name.c_str(), lock.c_str());
+                 context.config.product_name.c_str(), lock.c_str());
   }
-  if (instance != gtk::Instance::primary) {
-    core->secondary = true;
-    return App(core);
-  }
-  core->tasks = std::make_unique<TaskPool>(std::max(2u, std::thread::hardware_concurrency()));
-  core->network_session = make_network_session(core->context.config.identifier);
-  detail::watch_downloads(*core);
-  core->web_context = webkit_web_context_new();
-  gtk::register_schemes(core);
-  gtk::install_top_frame_channel(core);
+  if (instance != Instance::primary) return false;
 
-  AppHandle handle(core);
-  for (auto& plugin : core->plugins) {
-    Result<void> started = plugin->initialize(handle);
-    if (!started) return fail(std::string(plugin->name()) + ": " + started.error().message);
-    if (auto* service = dynamic_cast<NotificationService*>(plugin.get())) core->notifications = service;
-    if (auto* opener = dynamic_cast<UrlOpener*>(plugin.get())) core->opener = opener;
-  }
-  g_signal_connect(core->gtk_app, "activate", G_CALLBACK(on_activate), core.get());
-  gtk::take_command_lines(*core);
-  return App(core);
+  network_session = make_network_session(context.config.identifier);
+  watch_downloads(*this);
+  web_context = webkit_web_context_new();
+  enable_spell_checking(web_context);
+  auto self_ref = std::static_pointer_cast<WebkitApp>(self.lock());
+  register_schemes(self_ref);
+  install_top_frame_channel(self_ref);
+  return true;
 }
 
-void App::run() {
-  if (core_->secondary) {
-    int status = gtk::hand_over_arguments(*core_);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
-  }
-  core_->ui_thread = std::this_thread::get_id();
-  core_->loop_running = true;
-  end_on_stop_signals(core_->gtk_app);
-  int status = g_application_run(G_APPLICATION(core_->gtk_app), 0, nullptr);
-  core_->loop_running = false;
-  gtk::remove_top_frame_channel(*core_);
-  std::fflush(stdout);
-  // Worker threads may still hold handles; end the process without unwinding them.
-  std::_Exit(status);
+void WebkitApp::engine_ready() {
+  g_signal_connect(gtk_app, "activate", G_CALLBACK(on_activate), this);
+  take_command_lines(*this);
 }
 
-// ---- AppHandle --------------------------------------------------------------------
+unsigned WebkitApp::worker_threads() const { return std::max(2u, std::thread::hardware_concurrency()); }
 
-void* AppHandle::state_by_type(std::type_index type) const {
-  auto found = core_->states.find(type);
-  return found == core_->states.end() ? nullptr : found->second.get();
-}
-
-NotificationService& AppHandle::notifications() const { return *core_->notifications; }
-UrlOpener& AppHandle::opener() const { return *core_->opener; }
-const Context& AppHandle::context() const { return core_->context; }
-
-Result<void> AppHandle::add_capability(const acl::Capability& capability) const {
-  if (!core_->context.permissions) return fail("no permission registry");
-  return core_->context.permissions->add_capability(capability);
-}
-
-std::optional<WebviewWindow> AppHandle::get_webview_window(std::string_view label) const {
-  std::lock_guard lock(core_->windows_mutex);
-  auto found = core_->windows.find(label);
-  if (found == core_->windows.end()) return std::nullopt;
-  return WebviewWindow(found->second);
-}
-
-void AppHandle::spawn(std::function<void()> task) const { core_->tasks->spawn(std::move(task)); }
-
-}  // namespace velomir::shell
-
-namespace velomir::shell::detail {
-
-std::string AppCore::page_scripts() const {
-  std::string scripts;
-  for (const auto& plugin : plugins) {
-    std::string script = plugin->page_script();
-    if (!script.empty()) scripts += script + "\n";
-  }
-  return scripts;
-}
-
-bool post_to_ui(AppCore& app, std::function<void()> work) {
-  if (!app.loop_running) return false;
+bool WebkitApp::post(std::function<void()> work) {
+  if (!loop_running) return false;
   auto* heap = new std::function<void()>(std::move(work));
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
@@ -250,4 +155,40 @@ bool post_to_ui(AppCore& app, std::function<void()> work) {
   return true;
 }
 
-}  // namespace velomir::shell::detail
+std::shared_ptr<WebkitWindow> WebkitApp::window_of(WebKitWebView* webview) {
+  std::lock_guard lock(windows_mutex);
+  for (auto& [label, window] : windows) {
+    if (webkit_window(*window).webview == webview) return gtk::webkit_window(window);
+  }
+  return nullptr;
+}
+
+std::shared_ptr<WebkitWindow> WebkitApp::main_webkit_window() {
+  std::shared_ptr<detail::WindowCore> main = main_window();
+  return main && webkit_window(*main).window ? webkit_window(main) : nullptr;
+}
+
+}  // namespace velomir::shell::gtk
+
+namespace velomir::shell {
+
+void App::run() {
+  auto& app = gtk::webkit_app(*core_);
+  if (app.secondary) {
+    int status = gtk::hand_over_arguments(app);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  }
+  app.ui_thread = std::this_thread::get_id();
+  app.loop_running = true;
+  gtk::end_on_stop_signals(app.gtk_app);
+  int status = g_application_run(G_APPLICATION(app.gtk_app), 0, nullptr);
+  app.loop_running = false;
+  gtk::remove_top_frame_channel(app);
+  std::fflush(stdout);
+  // Worker threads may still hold handles; end the process without unwinding them.
+  std::_Exit(status);
+}
+
+}  // namespace velomir::shell

@@ -12,17 +12,17 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-namespace velomir::shell::detail {
+namespace velomir::shell::gtk {
 
-struct AppCore;
-struct WindowCore;
+struct WebkitApp;
+struct WebkitWindow;
 
 // Builds a (hidden) app window for a new-window request of `opener`. It counts among
 // the app's windows at once, so its first request is judged by its own rules.
-std::shared_ptr<WindowCore> build_app_window(WindowCore& opener);
+std::shared_ptr<WebkitWindow> build_app_window(WebkitWindow& opener);
 
 // Shows the window over "main", transient for it: at the size the request asked for
 // (window.open's features) within the monitor, or else 1000 × 720.
-void show_app_window(WindowCore& window);
+void show_app_window(WebkitWindow& window);
 
-}  // namespace velomir::shell::detail
+}  // namespace velomir::shell::gtk

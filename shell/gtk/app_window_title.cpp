@@ -1,5 +1,6 @@
 #include "shell/gtk/app_window_title.hpp"
 
+#include "shell/page_text.hpp"
 #include "url/url.hpp"
 
 namespace velomir::shell::gtk {
@@ -33,8 +34,9 @@ void update(WebKitWebView* webview, TitleWidgets& widgets) {
   const char* page_title = webkit_web_view_get_title(webview);
   const Location location = location_of(uri);
   const std::string title = page_title ? page_title : "";
-  gtk_label_set_text(widgets.title, title.c_str());
-  gtk_widget_set_visible(GTK_WIDGET(widgets.title), !title.empty());
+  const std::string shown = isolate_page_text(title);
+  gtk_label_set_text(widgets.title, shown.c_str());
+  gtk_widget_set_visible(GTK_WIDGET(widgets.title), !shown.empty());
   gtk_label_set_text(widgets.host, location.host.empty() ? (uri ? uri : "") : location.host.c_str());
   if (location.scheme == "https") {
     gtk_image_set_from_icon_name(widgets.security, kSecureIcon);
@@ -59,9 +61,11 @@ void on_changed(WebKitWebView* webview, GParamSpec*, gpointer header) {
 std::string location_title(const std::string& title, const std::string& uri) {
   const Location location = location_of(uri.c_str());
   const std::string& where = location.host.empty() ? uri : location.host;
-  if (title.empty()) return where;
-  if (where.empty()) return title;
-  return title + kSeparator + where;
+  // Isolated, the page's text can't reorder or swallow the host after it.
+  const std::string shown = isolate_page_text(title);
+  if (shown.empty()) return where;
+  if (where.empty()) return shown;
+  return shown + kSeparator + where;
 }
 
 void show_location_in_title(GtkWindow* window, WebKitWebView* webview) {

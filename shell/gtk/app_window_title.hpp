@@ -15,7 +15,7 @@ namespace velomir::shell::gtk {
 // assistive tools.
 void show_location_in_title(GtkWindow* window, WebKitWebView* webview);
 
-// The window title for a page `title` at `uri`.
+// The window title for a page `title` at `uri`: the title isolated, then its host.
 std::string location_title(const std::string& title, const std::string& uri);
 
 }  // namespace velomir::shell::gtk

@@ -5,8 +5,8 @@
 
 #include <gtk/gtk.h>
 
-namespace velomir::shell::detail {
-struct AppCore;
+namespace velomir::shell::gtk {
+struct WebkitApp;
 }
 
 namespace velomir::shell::gtk {
@@ -16,10 +16,10 @@ inline constexpr GApplicationFlags kCommandLineFlags = G_APPLICATION_HANDLES_COM
 
 // In the running app: its own command line activates it (the setup hook) and hands its
 // arguments to the open handler; a later start's arguments go the same way.
-void take_command_lines(detail::AppCore& core);
+void take_command_lines(WebkitApp& core);
 
 // In a later start, after the running app was found: hands it this process's
 // arguments and answers the exit status for this process.
-int hand_over_arguments(detail::AppCore& core);
+int hand_over_arguments(WebkitApp& core);
 
 }  // namespace velomir::shell::gtk

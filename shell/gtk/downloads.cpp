@@ -1,9 +1,8 @@
 #include "shell/gtk/downloads.hpp"
 
 #include <cerrno>
-#include <deque>
+#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,23 +10,22 @@
 
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/download_bar.hpp"
-#include "shell/gtk/download_burst.hpp"
 #include "shell/gtk/download_destination.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/download_file.hpp"
+#include "shell/gtk/top_document_press.hpp"
 #include "shell/gtk/window_core.hpp"
-#include "url/url.hpp"
+#include "shell/download_admission.hpp"
+#include "shell/download_burst.hpp"
+#include "shell/window_presence.hpp"
 
-namespace velomir::shell::detail {
+namespace velomir::shell::gtk {
 
 using gtk::GCharPtr;
 using gtk::GObjectPtr;
 using gtk::GVariantPtr;
 
 namespace {
-// How many recent clicks are remembered. A click leads to its download within moments;
-// older ones only matter if the page is slow, and a few are plenty for that.
-constexpr std::size_t kRememberedClicks = 16;
 // Downloads of a burst waiting for the user's answer. Each keeps its connection open
 // until then; more than this before an answer are refused outright.
 constexpr std::size_t kMaxHeld = 100;
@@ -35,9 +33,11 @@ constexpr std::size_t kMaxHeld = 100;
 
 struct WindowDownloads {
   gtk::DownloadBar bar;
-  // Addresses the user clicked or chose "Download Linked File" on, newest last.
-  std::deque<std::string> clicked;
-  gtk::DownloadBurst burst;
+  // Which downloads may begin: the user's choices of addresses, and the scheme rule.
+  DownloadAdmission admission;
+  DownloadBurst burst;
+  // The window's count of presses when its top document last reported one as its own.
+  std::uint64_t top_document_press = 0;
   // Downloads waiting for the answer to the bar's question, each with a reference.
   std::vector<WebKitDownload*> held;
 
@@ -46,23 +46,6 @@ struct WindowDownloads {
       webkit_download_cancel(download);
       g_object_unref(download);
     }
-  }
-
-  void remember_click(const char* uri) {
-    if (uri == nullptr) return;
-    if (clicked.size() == kRememberedClicks) clicked.pop_front();
-    clicked.emplace_back(uri);
-  }
-
-  // A click counts for one download.
-  bool take_click(const std::string& uri) {
-    for (auto it = clicked.rbegin(); it != clicked.rend(); ++it) {
-      if (*it == uri) {
-        clicked.erase(std::next(it).base());
-        return true;
-      }
-    }
-    return false;
   }
 };
 
@@ -85,8 +68,8 @@ constexpr const char* kBurstQuestion = "Deze pagina wil meerdere bestanden downl
 
 struct Job {
   WebKitDownload* download = nullptr;  // the job is the download's own data
-  std::weak_ptr<WindowCore> window;
-  std::weak_ptr<AppCore> app;
+  std::weak_ptr<WebkitWindow> window;
+  std::weak_ptr<WebkitApp> app;
   bool allowed = false;
   bool failed = false;
   bool shown = false;
@@ -104,44 +87,27 @@ Job* job_of(WebKitDownload* download) {
   return job ? job->get() : nullptr;
 }
 
-std::shared_ptr<WindowCore> window_of(AppCore& app, WebKitWebView* view) {
-  if (view == nullptr) return nullptr;
-  std::lock_guard lock(app.windows_mutex);
-  for (const auto& [label, window] : app.windows) {
-    if (window->webview == view) return window;
-  }
-  return nullptr;
+std::shared_ptr<WebkitWindow> window_of(WebkitApp& app, WebKitWebView* view) {
+  return view ? app.window_of(view) : nullptr;
 }
 
-std::optional<url::Origin> origin_of(const char* text) {
-  if (text == nullptr) return std::nullopt;
-  Result<url::Url> parsed = url::parse(text);
-  if (!parsed) return std::nullopt;
-  return parsed->origin();
-}
+std::string text_or_empty(const char* text) { return text ? text : ""; }
 
-// Who started the download. A blob carries its creator's origin; a request made by a
-// page carries that page's address (or origin) as its referrer, which a page can hide
-// but never forge. Data addresses tell nothing.
-std::optional<url::Origin> initiator_of(WebKitURIRequest* request) {
-  const char* uri = webkit_uri_request_get_uri(request);
-  if (uri != nullptr && g_str_has_prefix(uri, "blob:")) return origin_of(uri);
-  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  if (headers == nullptr) return std::nullopt;
-  return origin_of(soup_message_headers_get_one(headers, "Referer"));
-}
-
-// A download needs a click (or the context menu) in the frame that starts it, or must
-// come from the window's own top-level page, which passed the navigation check. A frame
-// of another site that starts downloads by itself gets nothing. (How many may start
-// without asking is the burst's matter, after this.)
-bool may_download(WindowCore& window, WebKitDownload* download) {
+// What the engine tells of the download, for the admission rule (shell/download_admission.hpp).
+// The engine doesn't say which frame started it; a request a page made carries that
+// page's address (or origin) as its Referer, and blob and data requests carry none.
+DownloadFacts facts_of(WebkitWindow& window, WebKitDownload* download) {
   WebKitURIRequest* request = webkit_download_get_request(download);
-  const char* uri = webkit_uri_request_get_uri(request);
-  if (uri != nullptr && window.downloads && window.downloads->take_click(uri)) return true;
-  std::optional<url::Origin> top = origin_of(webkit_web_view_get_uri(window.webview));
-  std::optional<url::Origin> initiator = initiator_of(request);
-  return top && initiator && top->same_origin(*initiator);
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  return {text_or_empty(webkit_uri_request_get_uri(request)),
+          response ? text_or_empty(webkit_uri_response_get_uri(response)) : "",
+          text_or_empty(webkit_web_view_get_uri(window.webview)),
+          headers ? text_or_empty(soup_message_headers_get_one(headers, "Referer")) : ""};
+}
+
+bool may_download(WebkitWindow& window, WebKitDownload* download) {
+  return window.downloads && window.downloads->admission.admit(facts_of(window, download));
 }
 
 std::string reason_for(WebKitDownload* download, const GError* error) {
@@ -159,31 +125,21 @@ std::string reason_for(WebKitDownload* download, const GError* error) {
   return kReasonOther;
 }
 
-// The same rule as the notify command: only when the window is not in front.
-bool window_in_front(const std::shared_ptr<WindowCore>& core) {
-  WebviewWindow window(core);
-  Result<bool> focused = window.is_focused();
-  if (!focused || !*focused) return false;
-  Result<bool> minimized = window.is_minimized();
-  if (minimized && *minimized) return false;
-  Result<bool> visible = window.is_visible();
-  return !visible || *visible;
-}
-
 void tell_if_away(Job& job, const std::string& title, const std::string& body) {
   auto window = job.window.lock();
   auto app = job.app.lock();
-  if (!window || !app || app->notifications == nullptr || window_in_front(window)) return;
+  // The same rule as the notify command: only when the window is not in front.
+  if (!window || !app || app->notifications == nullptr || in_front_of_user(WebviewWindow(window))) return;
   (void)app->notifications->show({title, body});
 }
 
-GAppLaunchContext* launch_context(const std::weak_ptr<WindowCore>& weak) {
+GAppLaunchContext* launch_context(const std::weak_ptr<WebkitWindow>& weak) {
   auto window = weak.lock();
   if (!window || window->window == nullptr) return nullptr;
   return G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(window->window))));
 }
 
-void open_with_default(const std::string& path, const std::weak_ptr<WindowCore>& window) {
+void open_with_default(const std::string& path, const std::weak_ptr<WebkitWindow>& window) {
   GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   if (uri == nullptr) return;
   GObjectPtr<GAppLaunchContext> context(launch_context(window));
@@ -197,12 +153,12 @@ void open_with_default(const std::string& path, const std::weak_ptr<WindowCore>&
 struct ShowRequest {
   std::string file;
   std::string folder;
-  std::weak_ptr<WindowCore> window;
+  std::weak_ptr<WebkitWindow> window;
 };
 
 // The file manager shows the file itself when it offers FileManager1; otherwise the
 // folder opens in whatever handles folders.
-void show_in_folder(const std::string& file, const std::string& folder, const std::weak_ptr<WindowCore>& window) {
+void show_in_folder(const std::string& file, const std::string& folder, const std::weak_ptr<WebkitWindow>& window) {
   auto* request = new ShowRequest{file, folder, window};
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, +[](GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<ShowRequest> request(static_cast<ShowRequest*>(data));
@@ -228,7 +184,7 @@ void show_in_folder(const std::string& file, const std::string& folder, const st
 // ---- the download's signals --------------------------------------------------------
 
 // Gives a download its place and its row in the bar: from here on it runs.
-void begin(WindowCore& window, WebKitDownload* download) {
+void begin(WebkitWindow& window, WebKitDownload* download) {
   Job* job = job_of(download);
   if (!job || job->failed || !window.downloads) {
     webkit_download_cancel(download);
@@ -259,11 +215,11 @@ void begin(WindowCore& window, WebKitDownload* download) {
 
 // The user's answer for the held downloads: they start, or they are cancelled and leave
 // nothing behind. Later ones of the same burst get the same answer without a question.
-void answer_burst(const std::weak_ptr<WindowCore>& weak, bool allowed) {
+void answer_burst(const std::weak_ptr<WebkitWindow>& weak, bool allowed) {
   auto window = weak.lock();
   if (!window || !window->downloads) return;
   WindowDownloads& downloads = *window->downloads;
-  downloads.burst.answer(allowed, window->user_actions);
+  downloads.burst.answer(allowed, window->activation.presses());
   std::vector<WebKitDownload*> held = std::move(downloads.held);
   downloads.held.clear();
   for (WebKitDownload* download : held) {
@@ -276,7 +232,7 @@ void answer_burst(const std::weak_ptr<WindowCore>& weak, bool allowed) {
   }
 }
 
-void hold(WindowCore& window, WebKitDownload* download) {
+void hold(WebkitWindow& window, WebKitDownload* download) {
   WindowDownloads& downloads = *window.downloads;
   if (downloads.held.size() >= kMaxHeld) {
     webkit_download_cancel(download);
@@ -295,21 +251,21 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
     return TRUE;
   }
   job->suggested = suggested ? suggested : "";
-  switch (window->downloads->burst.admit(window->user_actions)) {
-    case gtk::BurstVerdict::start:
+  switch (window->downloads->burst.admit(window->activation.presses())) {
+    case BurstVerdict::start:
       begin(*window, download);
       break;
-    case gtk::BurstVerdict::ask: {
+    case BurstVerdict::ask: {
       hold(*window, download);
-      std::weak_ptr<WindowCore> weak = window;
+      std::weak_ptr<WebkitWindow> weak = window;
       window->downloads->bar.ask(
           kBurstQuestion, [weak] { answer_burst(weak, true); }, [weak] { answer_burst(weak, false); });
       break;
     }
-    case gtk::BurstVerdict::hold:
+    case BurstVerdict::hold:
       hold(*window, download);
       break;
-    case gtk::BurstVerdict::refuse:
+    case BurstVerdict::refuse:
       webkit_download_cancel(download);
       break;
   }
@@ -335,7 +291,7 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) {
   if (job->reason.empty()) job->reason = reason_for(download, error);
 }
 
-void finish_failed(Job& job, WindowCore* window) {
+void finish_failed(Job& job, WebkitWindow* window) {
   if (!job.partial_folder.empty()) gtk::remove_partial_folder(job.partial_folder);
   if (!job.shown) return;
   if (window && window->downloads) window->downloads->bar.failed(job.row, job.reason);
@@ -358,7 +314,7 @@ void on_finished(WebKitDownload* download, gpointer) {
         gtk::remove_partial_folder(job->partial_folder);
         std::string name = GCharPtr(g_path_get_basename(saved->c_str())).get();
         if (window && window->downloads) {
-          std::weak_ptr<WindowCore> weak = window;
+          std::weak_ptr<WebkitWindow> weak = window;
           window->downloads->bar.saved(
               job->row, name, [path = *saved, weak] { open_with_default(path, weak); },
               [path = *saved, folder = job->folder, weak] { show_in_folder(path, folder, weak); });
@@ -371,11 +327,11 @@ void on_finished(WebKitDownload* download, gpointer) {
 }
 
 void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
-  auto* app = static_cast<AppCore*>(data);
+  auto* app = static_cast<WebkitApp*>(data);
   auto job = std::make_shared<Job>();
   job->download = download;
   job->window = window_of(*app, webkit_download_get_web_view(download));
-  job->app = app->self;
+  job->app = std::static_pointer_cast<WebkitApp>(app->self.lock());
   g_object_ref(download);
   g_object_set_data_full(G_OBJECT(download), kJobKey, new std::shared_ptr<Job>(job),
                          [](gpointer p) { delete static_cast<std::shared_ptr<Job>*>(p); });
@@ -383,17 +339,31 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
   g_signal_connect(download, "received-data", G_CALLBACK(on_received_data), nullptr);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
+  // A download of anything but the web, a blob or a data address (the context menu's
+  // "Download Linked File" on a link to a local file, say) stops here, before the engine
+  // is given anywhere to save it; deciding its destination refuses it again.
+  if (!DownloadAdmission::may_ever_download(text_or_empty(webkit_uri_request_get_uri(webkit_download_get_request(download))))) {
+    webkit_download_cancel(download);
+  }
 }
 
 // ---- the window's side -----------------------------------------------------------
+
+// The user's choice of `uri` in the window. It is the top document's own when the
+// user's latest press is one the top document reported (a frame's press never is).
+void remember_choice(WebkitWindow& window, const char* uri) {
+  if (uri == nullptr || !window.downloads) return;
+  const std::uint64_t presses = window.activation.presses();
+  window.downloads->admission.remember_choice(uri, presses != 0 && window.downloads->top_document_press == presses);
+}
 
 gboolean note_clicks(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     if (webkit_navigation_action_is_user_gesture(action)) {
-      static_cast<WindowDownloads*>(data)->remember_click(
-          webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      remember_choice(*static_cast<WebkitWindow*>(data),
+                      webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
     }
   }
   return FALSE;  // only watching; the window decides
@@ -402,24 +372,35 @@ gboolean note_clicks(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolic
 // The menu's download items (linked file, image, video or audio) are the user's choice
 // of what was under the pointer.
 gboolean note_context_menu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult* hit, gpointer data) {
-  auto* downloads = static_cast<WindowDownloads*>(data);
-  if (webkit_hit_test_result_context_is_link(hit)) downloads->remember_click(webkit_hit_test_result_get_link_uri(hit));
-  if (webkit_hit_test_result_context_is_image(hit)) downloads->remember_click(webkit_hit_test_result_get_image_uri(hit));
-  if (webkit_hit_test_result_context_is_media(hit)) downloads->remember_click(webkit_hit_test_result_get_media_uri(hit));
+  auto& window = *static_cast<WebkitWindow*>(data);
+  if (webkit_hit_test_result_context_is_link(hit)) remember_choice(window, webkit_hit_test_result_get_link_uri(hit));
+  if (webkit_hit_test_result_context_is_image(hit)) remember_choice(window, webkit_hit_test_result_get_image_uri(hit));
+  if (webkit_hit_test_result_context_is_media(hit)) remember_choice(window, webkit_hit_test_result_get_media_uri(hit));
   return FALSE;
+}
+
+// The top document reports each press of the user's that it received, ahead of what its
+// handlers then ask for.
+gboolean note_top_document_press(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  auto& window = *static_cast<WebkitWindow*>(data);
+  if (window.downloads && g_strcmp0(webkit_user_message_get_name(message), kTopDocumentPressMessage) == 0) {
+    window.downloads->top_document_press = window.activation.presses();
+  }
+  return FALSE;  // only watching; the window takes the message
 }
 
 }  // namespace
 
-void watch_downloads(AppCore& app) {
+void watch_downloads(WebkitApp& app) {
   g_signal_connect(app.network_session, "download-started", G_CALLBACK(on_download_started), &app);
 }
 
-void install_downloads(WindowCore& window, GtkBox* content) {
+void install_downloads(WebkitWindow& window, GtkBox* content) {
   window.downloads = std::make_shared<WindowDownloads>();
   gtk_box_append(content, window.downloads->bar.widget());
-  g_signal_connect(window.webview, "decide-policy", G_CALLBACK(note_clicks), window.downloads.get());
-  g_signal_connect(window.webview, "context-menu", G_CALLBACK(note_context_menu), window.downloads.get());
+  g_signal_connect(window.webview, "decide-policy", G_CALLBACK(note_clicks), &window);
+  g_signal_connect(window.webview, "context-menu", G_CALLBACK(note_context_menu), &window);
+  g_signal_connect(window.webview, "user-message-received", G_CALLBACK(note_top_document_press), &window);
 }
 
 gboolean download_if_undisplayable(WebKitPolicyDecision* decision) {
@@ -432,4 +413,4 @@ gboolean download_if_undisplayable(WebKitPolicyDecision* decision) {
   return TRUE;
 }
 
-}  // namespace velomir::shell::detail
+}  // namespace velomir::shell::gtk

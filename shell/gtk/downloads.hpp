@@ -6,23 +6,24 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-namespace velomir::shell::detail {
+namespace velomir::shell::gtk {
 
-struct AppCore;
-struct WindowCore;
+struct WebkitApp;
+struct WebkitWindow;
 
 // Takes charge of every download of the app's network session. Call once, at build.
-void watch_downloads(AppCore& app);
+void watch_downloads(WebkitApp& app);
 
 // Puts the window's download bar into `content` (the vertical box that holds the web
 // view, below it) and starts noting the user's clicks that may lead to a download.
-// Call before the window's own decide-policy handler is connected, so clicks are seen
-// whatever that handler decides.
-void install_downloads(WindowCore& window, GtkBox* content);
+// Call before the window's own decide-policy and user-message-received handlers are
+// connected, so clicks are seen whatever the window decides about them, and so are the
+// top document's reports of the user's presses, which the window takes for itself.
+void install_downloads(WebkitWindow& window, GtkBox* content);
 
 // For the response of an admitted top-level page: one the engine can't show is
 // downloaded instead of being dropped. FALSE leaves the decision to the engine's
 // default, which shows what it can and downloads attachments.
 gboolean download_if_undisplayable(WebKitPolicyDecision* decision);
 
-}  // namespace velomir::shell::detail
+}  // namespace velomir::shell::gtk

@@ -11,22 +11,19 @@
 
 #include "shell/window_kind.hpp"
 
-namespace velomir::shell::detail {
+namespace velomir::shell::gtk {
 
-struct WindowCore;
+struct WebkitWindow;
 
 // Which way a new-window request of `window`'s page goes.
-NewWindowRoute new_window_route(const WindowCore& window, WebKitNavigationAction* action);
+NewWindowRoute new_window_route(const WebkitWindow& window, WebKitNavigationAction* action);
 
 // For the engine's "create": the new app window's web view, or null when the request
 // may not open one. The engine loads the target into it and reports when to show it.
-GtkWidget* open_app_window(WindowCore& opener, WebKitNavigationAction* action);
+GtkWidget* open_app_window(WebkitWindow& opener, WebKitNavigationAction* action);
 
 // For a modified click, which the engine would follow in the same window: opens an app
 // window (when it may) and loads the click's request into it.
-void open_app_window_with_request(WindowCore& opener, WebKitNavigationAction* action);
+void open_app_window_with_request(WebkitWindow& opener, WebKitNavigationAction* action);
 
-// The page's report of a press in its top-level document (shell/gtk/top_document_press.hpp).
-gboolean note_top_document_press(WebKitWebView* webview, WebKitUserMessage* message, gpointer window);
-
-}  // namespace velomir::shell::detail
+}  // namespace velomir::shell::gtk

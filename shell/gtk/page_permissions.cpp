@@ -1,43 +1,48 @@
-// The request is judged by the page at the top of the window: WebKitGTK doesn't say
-// which frame asks, and frames of other origins may only ask where the page allowed
-// them to (permissions policy), so the page is the one answerable. The file of
-// remembered answers is read on each request, so deleting it resets them at once.
+// The engine's side of pages' permission requests: WebKit's request objects, and the
+// dialog that asks. What to do with a request and how requests wait for the user is
+// the shell's (permission_requests.hpp). The file of remembered answers is read on each
+// request, so deleting it resets them at once.
 #include "shell/gtk/page_permissions.hpp"
 
-#include <deque>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "shell/gtk/glib_ptr.hpp"
-#include "shell/gtk/permission_store.hpp"
 #include "shell/gtk/private_file.hpp"
-#include "url/url.hpp"
+#include "shell/permission_requests.hpp"
+#include "shell/permission_store.hpp"
 
 namespace velomir::shell::gtk {
 
 namespace {
 
 constexpr char kDialogTitle[] = "Toestemming";
+constexpr char kPromptKey[] = "velomir-prompt";
 // Far more than any number of remembered answers; a larger file is not ours.
 constexpr std::size_t kMaxStoreFile = 1024 * 1024;
 
-struct Pending;
+using HeldRequest = GObjectPtr<WebKitPermissionRequest>;
 
-// A window's prompts: one open at a time, the rest waiting in order, one entry per
-// origin and kind. Answers given during the current page load settle later requests of
-// the same origin and kind without a prompt, so a burst costs one answer per kind.
+void settle(HeldRequest& request, bool allowed) {
+  if (allowed) {
+    webkit_permission_request_allow(request.get());
+  } else {
+    webkit_permission_request_deny(request.get());
+  }
+}
+
+struct Permissions;
+void ask(Permissions& permissions, const PermissionQuestion& question);
+
+// A window's permission requests and the dialog of the one being asked.
 struct Permissions {
   GtkWindow* window = nullptr;
   PageCheck admitted;
   std::string store_path;
-  std::deque<std::unique_ptr<Pending>> waiting;
-  std::unique_ptr<Pending> asking;  // the request behind the open prompt
-  GtkWidget* prompt = nullptr;
-  std::map<std::pair<std::string, PermissionKind>, bool> answered;
+  GtkWidget* prompt = nullptr;  // the open question's dialog
+  PermissionRequests<HeldRequest> requests{
+      settle, [this](const PermissionQuestion& question) { ask(*this, question); }};
 };
 
 PermissionKind kind_of(WebKitPermissionRequest* request) {
@@ -66,60 +71,32 @@ PermissionStore read_store(const std::string& path) {
 
 // Written beside the old file and renamed over it, so a crash while saving leaves the
 // earlier answers whole.
-void remember(const std::string& path, const std::string& origin, PermissionKind kind, bool allowed) {
+void remember(const std::string& path, const PermissionQuestion& question, bool allowed) {
   PermissionStore store = read_store(path);
-  store.remember(origin, kind, allowed);
+  store.remember(question.origin, question.kind, allowed);
   (void)write_private_file(path, store.serialize());  // unsaved: the user is asked again
 }
 
-// Requests of one origin and kind that wait for one answer, each with a reference.
-struct Pending {
-  std::string origin;
-  PermissionKind kind;
-  std::vector<GObjectPtr<WebKitPermissionRequest>> requests;
-
-  void settle(bool allowed) {
-    for (auto& request : requests) {
-      if (allowed) {
-        webkit_permission_request_allow(request.get());
-      } else {
-        webkit_permission_request_deny(request.get());
-      }
-    }
-    requests.clear();
-  }
-};
-
-// The open prompt's widgets; the prompt window owns it. `permissions` outlives every
-// prompt: prompts are destroyed with their window, and the window's web view (which
-// holds `permissions`) goes after.
+// The open dialog's widgets; the dialog owns it. `permissions` outlives every dialog:
+// dialogs are destroyed with their window, and the window's web view (which holds
+// `permissions`) goes after.
 struct Prompt {
   Permissions* permissions;
   GtkWidget* remember;
   bool answered = false;
 };
 
-void show_next(Permissions& permissions);
-
-// Settles what the open prompt asked (a prompt closed any other way, by Escape or the
-// window closing, refuses) and opens the next one.
-void settle_open_prompt(Permissions& permissions, bool allowed, bool keep) {
-  std::unique_ptr<Pending> pending = std::move(permissions.asking);
-  permissions.prompt = nullptr;
-  if (!pending) return;
-  permissions.answered[{pending->origin, pending->kind}] = allowed;
-  pending->settle(allowed);
-  if (keep) remember(permissions.store_path, pending->origin, pending->kind, allowed);
-}
-
 void answer(Prompt& prompt, bool allowed) {
   if (prompt.answered) return;
   prompt.answered = true;
   Permissions& permissions = *prompt.permissions;
-  GtkWidget* dialog = permissions.prompt;
-  settle_open_prompt(permissions, allowed, gtk_check_button_get_active(GTK_CHECK_BUTTON(prompt.remember)));
-  gtk_window_destroy(GTK_WINDOW(dialog));
-  show_next(permissions);
+  bool keep = gtk_check_button_get_active(GTK_CHECK_BUTTON(prompt.remember));
+  if (keep && permissions.requests.asking()) {
+    remember(permissions.store_path, *permissions.requests.asking(), allowed);
+  }
+  // Gone before the answer opens the next question's dialog; `prompt` goes with it.
+  gtk_window_destroy(GTK_WINDOW(std::exchange(permissions.prompt, nullptr)));
+  permissions.requests.answer(allowed);
 }
 
 void on_allow(GtkWidget*, gpointer data) { answer(*static_cast<Prompt*>(data), true); }
@@ -131,18 +108,26 @@ gboolean on_close_request(GtkWindow*, gpointer data) {
   return TRUE;
 }
 
-// A prompt destroyed unanswered goes with its window, or with the page that asked: it
+// A dialog destroyed unanswered goes with its window, or with the page that asked: it
 // refuses, and no next one opens.
 void destroy_prompt(gpointer data) {
   auto* prompt = static_cast<Prompt*>(data);
   if (!prompt->answered) {
     prompt->answered = true;
-    settle_open_prompt(*prompt->permissions, false, false);
+    prompt->permissions->prompt = nullptr;
+    prompt->permissions->requests.abandon();
   }
   delete prompt;
 }
 
-void ask(Permissions& permissions, const Pending& pending) {
+// For a dialog whose question was settled another way. Its Prompt may outlive it (a
+// dialog is freed when its last reference goes), and must then settle nothing.
+void close_settled_prompt(GtkWidget* dialog) {
+  static_cast<Prompt*>(g_object_get_data(G_OBJECT(dialog), kPromptKey))->answered = true;
+  gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
+void ask(Permissions& permissions, const PermissionQuestion& question) {
   auto* prompt = new Prompt{};
   prompt->permissions = &permissions;
 
@@ -160,11 +145,11 @@ void ask(Permissions& permissions, const Pending& pending) {
   gtk_widget_set_margin_bottom(column, 18);
   gtk_widget_set_margin_start(column, 18);
   gtk_widget_set_margin_end(column, 18);
-  GtkWidget* question = gtk_label_new(permission_question(pending.kind, pending.origin).c_str());
-  gtk_label_set_wrap(GTK_LABEL(question), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(question), 40);
-  gtk_label_set_xalign(GTK_LABEL(question), 0);
-  gtk_box_append(GTK_BOX(column), question);
+  GtkWidget* text = gtk_label_new(permission_question(question.kind, question.origin).c_str());
+  gtk_label_set_wrap(GTK_LABEL(text), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(text), 40);
+  gtk_label_set_xalign(GTK_LABEL(text), 0);
+  gtk_box_append(GTK_BOX(column), text);
   prompt->remember = gtk_check_button_new_with_mnemonic("_Onthouden");
   gtk_box_append(GTK_BOX(column), prompt->remember);
 
@@ -188,79 +173,30 @@ void ask(Permissions& permissions, const Pending& pending) {
   gtk_widget_add_controller(widget, keys);
   g_signal_connect(dialog, "close-request", G_CALLBACK(on_close_request), prompt);
 
-  g_object_set_data_full(G_OBJECT(dialog), "velomir-prompt", prompt, destroy_prompt);
+  g_object_set_data_full(G_OBJECT(dialog), kPromptKey, prompt, destroy_prompt);
   // The safe answer has the keyboard: Enter alone never grants anything.
   gtk_window_set_default_widget(dialog, deny);
   gtk_window_present(dialog);
   gtk_widget_grab_focus(deny);
 }
 
-void show_next(Permissions& permissions) {
-  if (permissions.asking || permissions.waiting.empty()) return;
-  permissions.asking = std::move(permissions.waiting.front());
-  permissions.waiting.pop_front();
-  ask(permissions, *permissions.asking);
-}
-
-// Joins a request to the prompt that asks, or will ask, the same; an answer given
-// during this page load settles it at once.
-void queue(Permissions& permissions, WebKitPermissionRequest* request, const std::string& origin,
-           PermissionKind kind) {
-  auto known = permissions.answered.find({origin, kind});
-  if (known != permissions.answered.end()) {
-    if (known->second) {
-      webkit_permission_request_allow(request);
-    } else {
-      webkit_permission_request_deny(request);
-    }
-    return;
-  }
-  GObjectPtr<WebKitPermissionRequest> held(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
-  auto same = [&](const std::unique_ptr<Pending>& pending) {
-    return pending && pending->origin == origin && pending->kind == kind;
-  };
-  if (same(permissions.asking)) {
-    permissions.asking->requests.push_back(std::move(held));
-    return;
-  }
-  for (auto& pending : permissions.waiting) {
-    if (same(pending)) {
-      pending->requests.push_back(std::move(held));
-      return;
-    }
-  }
-  auto pending = std::make_unique<Pending>();
-  pending->origin = origin;
-  pending->kind = kind;
-  pending->requests.push_back(std::move(held));
-  permissions.waiting.push_back(std::move(pending));
-  show_next(permissions);
-}
-
-// A new page starts afresh: what the last one was answered no longer holds, and what it
-// asked and nobody answered is refused (it is gone).
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* permissions = static_cast<Permissions*>(data);
-  permissions->answered.clear();
-  for (auto& pending : permissions->waiting) pending->settle(false);
-  permissions->waiting.clear();
-  if (permissions->prompt) gtk_window_destroy(GTK_WINDOW(permissions->prompt));
+  if (permissions->requests.new_page() && permissions->prompt) {
+    close_settled_prompt(std::exchange(permissions->prompt, nullptr));
+  }
 }
 
+// WebKitGTK doesn't say which frame asks: the request is judged by the window's page.
 gboolean on_permission_request(WebKitWebView* webview, WebKitPermissionRequest* request,
                                gpointer data) {
   auto* permissions = static_cast<Permissions*>(data);
   PermissionKind kind = kind_of(request);
   const char* uri = webkit_web_view_get_uri(webview);
-  Result<url::Url> page = url::parse(uri ? uri : "");
-  std::string origin = page ? page->origin().serialize() : std::string();
-  bool builtin = origin == kBuiltinOrigin;
-  bool admitted = page && !page->origin().is_opaque() && permissions->admitted &&
-                  permissions->admitted(*page);
-  PermissionAction action = decide_permission(kind, origin, builtin, admitted,
-                                              read_store(permissions->store_path));
-  switch (action) {
+  PermissionDecision decision = decide_permission(kind, uri ? uri : "", permissions->admitted,
+                                                  read_store(permissions->store_path));
+  switch (decision.action) {
     case PermissionAction::engine_default:
       return FALSE;
     case PermissionAction::allow:
@@ -270,7 +206,8 @@ gboolean on_permission_request(WebKitWebView* webview, WebKitPermissionRequest* 
       webkit_permission_request_deny(request);
       return TRUE;
     case PermissionAction::ask:
-      queue(*permissions, request, origin, kind);
+      permissions->requests.add({std::move(decision.origin), kind},
+                                HeldRequest(WEBKIT_PERMISSION_REQUEST(g_object_ref(request))));
       return TRUE;
   }
   return FALSE;
@@ -293,8 +230,10 @@ void handle_page_permissions(GtkWindow* window, WebKitWebView* webview, PageChec
   g_signal_connect_data(webview, "permission-request", G_CALLBACK(on_permission_request), permissions,
                         [](gpointer data, GClosure*) {
                           auto* permissions = static_cast<Permissions*>(data);
-                          // A prompt still open would point here: close it first.
-                          if (permissions->prompt) gtk_window_destroy(GTK_WINDOW(permissions->prompt));
+                          // A dialog still open would point here: its question is
+                          // refused and the dialog closed first.
+                          permissions->requests.abandon();
+                          if (permissions->prompt) close_settled_prompt(permissions->prompt);
                           delete permissions;
                         },
                         G_CONNECT_DEFAULT);

@@ -41,8 +41,8 @@ class NotificationPlugin final : public Plugin, public NotificationService {
     std::weak_ptr<detail::AppCore> core = app.core();
     service_ = std::make_unique<gtk::NotificationService>(
         config.identifier, config.product_name, [core](const std::string& activation_token) {
-          if (auto running = core.lock(); running && running->gtk_app) {
-            gtk::bring_to_front(running->gtk_app, activation_token);
+          if (auto running = core.lock(); running && gtk::webkit_app(*running).gtk_app) {
+            gtk::bring_to_front(gtk::webkit_app(*running).gtk_app, activation_token);
           }
         });
     return {};

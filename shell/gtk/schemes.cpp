@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "shell/acl/registry.hpp"
-#include "shell/command_errors.hpp"
+#include "shell/bridge.hpp"
+#include "shell/builtin.hpp"
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/scheme_response.hpp"
@@ -15,13 +17,11 @@
 
 namespace velomir::shell::gtk {
 
-using detail::AppCore;
-using detail::WindowCore;
 
 namespace {
 
 struct SchemeData {
-  std::weak_ptr<AppCore> core;
+  std::weak_ptr<WebkitApp> core;
 };
 
 void finish(WebKitURISchemeRequest* request, int status, std::string_view body,
@@ -55,14 +55,6 @@ SoupMessageHeaders* cors_headers(const std::string& origin) {
   return headers;
 }
 
-std::shared_ptr<WindowCore> window_of(AppCore& core, WebKitWebView* webview) {
-  std::lock_guard lock(core.windows_mutex);
-  for (auto& [label, window] : core.windows) {
-    if (window->webview == webview) return window;
-  }
-  return nullptr;
-}
-
 void answer(WebKitURISchemeRequest* request, const std::string& origin, bool ok,
             const Json& value) {
   ipc::Answer encoded = ipc::encode_answer(ok, value);
@@ -80,61 +72,17 @@ std::optional<std::string> host_of(const char* uri) {
   return host;
 }
 
-bool is_builtin_uri(const char* uri) {
-  GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
-  if (!parsed) return false;
-  bool builtin = g_strcmp0(g_uri_get_scheme(parsed), kAssetScheme) == 0 &&
-                 g_strcmp0(g_uri_get_host(parsed), kAssetHost) == 0 && g_uri_get_port(parsed) == -1;
-  g_uri_unref(parsed);
-  return builtin;
+bool shows_builtin_page(WebKitWebView* webview) {
+  const char* uri = webview ? webkit_web_view_get_uri(webview) : nullptr;
+  Result<url::Url> shown = url::parse(uri ? uri : "");
+  return shown && is_builtin(*shown);
 }
 
-// The origin the permission registry judges, from the request's Origin header. The
-// engine supplies that header, so page script can't forge it, on every request a page's
-// script makes to another origin; a request without one (an image, a frame) is no call
-// of a page's script. A built-in page counts as built-in only while it is the top
-// document of its web view: a start page inside another site's frame is not the
-// window's own start page, and gets nothing.
-std::string caller_origin(const std::string& origin, WebKitWebView* webview) {
-  if (origin.empty()) return "null";
-  if (origin == kBuiltinOrigin && !(webview && is_builtin_uri(webkit_web_view_get_uri(webview)))) {
-    return "null";
-  }
-  return origin;
-}
-
-// A permitted call whose body has been read: hand it to the command handler.
-void dispatch(const std::shared_ptr<AppCore>& core, WebKitURISchemeRequest* request,
-              const std::string& origin, std::string command, Payload payload,
-              const std::shared_ptr<WindowCore>& window) {
-  std::string webview_label = window ? window->label : std::string();
-  g_object_ref(request);
-  std::weak_ptr<AppCore> weak = core;
-  Responder responder([weak, request, origin](bool ok, Json value) {
-    auto app = weak.lock();
-    auto deliver = [request, origin, ok, value = std::move(value)] {
-      answer(request, origin, ok, value);
-      g_object_unref(request);
-    };
-    if (!app || !detail::post_to_ui(*app, std::move(deliver))) {
-      // The loop has ended: nobody is left to read the answer.
-    }
-  });
-
-  Invoke call{std::move(command), std::move(payload), webview_label,
-              window ? std::optional<WebviewWindow>(WebviewWindow(window)) : std::nullopt,
-              std::move(responder)};
-  std::string name = call.command;
-  bool handled = core->command_handler && core->command_handler(AppHandle(core), call);
-  if (!handled) call.responder.reject(Json(command_not_found(name).message));
-}
-
-// Everything about a call is decided before its arguments are decoded: that a script
-// made it, the method, the host, the command, the caller and whether it may call the
-// command. A refused call is
-// answered at once. The request's body, if a page sent one anyway, is never asked for:
-// the engine can't hand over every kind of body (it would have to resolve blob parts in
-// this process, where none exist), and the bridge never sends one.
+// The engine supplies the Origin header, so page script can't forge it, on every
+// request a page's script makes to another origin. The request's body, if a page sent
+// one anyway, is never asked for: the engine can't hand over every kind of body (it
+// would have to resolve blob parts in this process, where none exist), and the bridge
+// never sends one.
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   auto core = static_cast<SchemeData*>(data)->core.lock();
   std::string origin = header(request, "Origin");
@@ -149,39 +97,29 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, 204, {}, "text/plain", cors_headers(origin));
     return;
   }
-  const ipc::ArgumentHeaders arguments{optional_header(request, ipc::kArgumentsHeader),
-                                       optional_header(request, ipc::kBytesHeader)};
-  Result<void> checked = ipc::check_made_by_script(arguments);
-  if (checked) checked = ipc::check_method(method);
-  if (checked) checked = ipc::check_host(host_of(webkit_uri_scheme_request_get_uri(request)).value_or(""));
-  if (!checked) {
-    answer(request, origin, false, Json(checked.error().message));
-    return;
-  }
-  Result<std::string> command = ipc::command_from_path(webkit_uri_scheme_request_get_path(request));
-  if (!command) {
-    answer(request, origin, false, Json(command.error().message));
-    return;
-  }
-
   WebKitWebView* webview = webkit_uri_scheme_request_get_web_view(request);
-  std::shared_ptr<WindowCore> window = window_of(*core, webview);
-  std::string window_label = window ? window->label : std::string();
-  const auto& registry = core->context.permissions;
-  Result<void> allowed =
-      registry ? registry->check(*command, window_label, window_label, caller_origin(origin, webview))
-               : Result<void>(command_not_allowed(*command));
-  if (!allowed) {
-    answer(request, origin, false, Json(allowed.error().message));
-    return;
-  }
+  const std::string host = host_of(webkit_uri_scheme_request_get_uri(request)).value_or("");
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const detail::BridgeRequest call{method, host, path ? path : "",
+                                   {optional_header(request, ipc::kArgumentsHeader),
+                                    optional_header(request, ipc::kBytesHeader)}};
+  const detail::BridgeCaller caller{origin, core->window_of(webview), shows_builtin_page(webview)};
 
-  Result<Payload> payload = ipc::parse_arguments(arguments);
-  if (!payload) {
-    answer(request, origin, false, Json(payload.error().message));
-    return;
-  }
-  dispatch(core, request, origin, std::move(*command), std::move(*payload), window);
+  // A refusal is answered at once; a command's answer may come from any thread and
+  // goes back through the UI thread.
+  g_object_ref(request);
+  const std::thread::id here = std::this_thread::get_id();
+  std::weak_ptr<WebkitApp> weak = core;
+  detail::take_bridge_request(core, call, caller, [weak, request, origin, here](bool ok, Json value) {
+    auto deliver = [request, origin, ok, value = std::move(value)] {
+      answer(request, origin, ok, value);
+      g_object_unref(request);
+    };
+    if (std::this_thread::get_id() == here) return deliver();
+    auto app = weak.lock();
+    // Once the loop has ended nobody is left to read the answer.
+    if (app) (void)detail::post_to_ui(*app, std::move(deliver));
+  });
 }
 
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -195,7 +133,7 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_schemes(const std::shared_ptr<AppCore>& core) {
+void register_schemes(const std::shared_ptr<WebkitApp>& core) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(core->web_context);
   // Both schemes count as secure, so https pages may call the bridge without a
   // mixed-content block, and the IPC scheme takes cross-origin fetches.

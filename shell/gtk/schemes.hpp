@@ -4,8 +4,8 @@
 
 #include "shell/shell.hpp"
 
-namespace velomir::shell::detail {
-struct AppCore;
+namespace velomir::shell::gtk {
+struct WebkitApp;
 }
 
 namespace velomir::shell::gtk {
@@ -15,6 +15,6 @@ namespace velomir::shell::gtk {
 inline constexpr const char* kAssetScheme = kBuiltinScheme.data();
 inline constexpr const char* kAssetHost = kBuiltinHost.data();
 
-void register_schemes(const std::shared_ptr<detail::AppCore>& core);
+void register_schemes(const std::shared_ptr<WebkitApp>& core);
 
 }  // namespace velomir::shell::gtk

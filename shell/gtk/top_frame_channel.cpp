@@ -12,14 +12,13 @@
 
 #include "shell/gtk/app_core.hpp"
 #include "shell/gtk/glib_ptr.hpp"
+#include "shell/gtk/page_policy.hpp"
 #include "shell/gtk/window_core.hpp"
 #include "shell/top_frame_session.hpp"
 #include "url/url.hpp"
 
 namespace velomir::shell::gtk {
 
-using detail::AppCore;
-using detail::WindowCore;
 
 namespace {
 
@@ -67,7 +66,7 @@ struct Peer;
 
 // The listening socket and the connections of the web processes.
 struct TopFrameChannel {
-  std::weak_ptr<AppCore> core;
+  std::weak_ptr<WebkitApp> core;
   std::string secret;
   std::string folder;
   GSocketService* service = nullptr;
@@ -110,30 +109,33 @@ namespace {
 // when no web view has the asking identifier, the page is that of the one window that
 // set off to the asked address lately, or of the only window there is. Otherwise an
 // unknown page is refused, which fails closed.
-std::shared_ptr<WindowCore> window_with_page(AppCore& core, guint64 page_id, const std::string& address) {
-  std::lock_guard lock(core.windows_mutex);
-  for (auto& [label, window] : core.windows) {
-    if (window->webview && webkit_web_view_get_page_id(window->webview) == page_id) return window;
+std::shared_ptr<WebkitWindow> window_with_page(WebkitApp& core, guint64 page_id, const std::string& address) {
+  std::vector<std::shared_ptr<WebkitWindow>> windows;
+  for (auto& window : core.all_windows()) {
+    auto shown = webkit_window(window);
+    if (!shown->webview) continue;
+    if (webkit_web_view_get_page_id(shown->webview) == page_id) return shown;
+    windows.push_back(std::move(shown));
   }
   Result<url::Url> asked = url::parse(address);
-  std::shared_ptr<WindowCore> setting_off;
+  std::shared_ptr<WebkitWindow> setting_off;
   std::size_t windows_setting_off = 0;
-  for (auto& [label, window] : core.windows) {
-    if (window->webview && asked && window->navigation_starts.started(asked->href())) {
+  for (auto& window : windows) {
+    if (asked && window->activation.started(asked->href())) {
       setting_off = window;
       ++windows_setting_off;
     }
   }
   if (windows_setting_off == 1) return setting_off;
-  if (core.windows.size() == 1 && core.windows.begin()->second->webview) return core.windows.begin()->second;
+  if (core.all_windows().size() == 1 && windows.size() == 1) return windows.front();
   return nullptr;
 }
 
 // Unknown pages and malformed questions are refused.
-bool answer(AppCore& core, const std::optional<top_frame::Question>& question) {
+bool answer(WebkitApp& core, const std::optional<top_frame::Question>& question) {
   if (!question) return false;
-  std::shared_ptr<WindowCore> window = window_with_page(core, question->page_id, question->address);
-  return window && detail::admit_top_level(*window, question->address);
+  std::shared_ptr<WebkitWindow> window = window_with_page(core, question->page_id, question->address);
+  return window && admit_top_level(*window, question->address);
 }
 
 // Reads what has come, answers each question, and says whether to keep the peer.
@@ -218,7 +220,7 @@ gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, g
 
 }  // namespace
 
-void install_top_frame_channel(const std::shared_ptr<AppCore>& core) {
+void install_top_frame_channel(const std::shared_ptr<WebkitApp>& core) {
   std::string extensions = extension_directory();
   if (extensions.empty()) return;
 
@@ -262,7 +264,7 @@ void install_top_frame_channel(const std::shared_ptr<AppCore>& core) {
       context, g_variant_new("(ss)", socket_path.c_str(), channel->secret.c_str()));
 }
 
-void remove_top_frame_channel(AppCore& core) {
+void remove_top_frame_channel(WebkitApp& core) {
   std::shared_ptr<TopFrameChannel> channel = std::move(core.top_frame);
   if (!channel) return;
   if (channel->service) {

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-namespace velomir::shell::detail {
-struct AppCore;
+namespace velomir::shell::gtk {
+struct WebkitApp;
 }
 
 namespace velomir::shell::gtk {
@@ -15,9 +15,9 @@ namespace velomir::shell::gtk {
 // Sets up the web context so every web process loads the extension and can reach the
 // socket this opens. Must run before anything is loaded. When the extension is not
 // installed, top-level navigations are judged when their response arrives only.
-void install_top_frame_channel(const std::shared_ptr<detail::AppCore>& core);
+void install_top_frame_channel(const std::shared_ptr<WebkitApp>& core);
 
 // Removes the socket and its folder; the process is about to end.
-void remove_top_frame_channel(detail::AppCore& core);
+void remove_top_frame_channel(WebkitApp& core);
 
 }  // namespace velomir::shell::gtk

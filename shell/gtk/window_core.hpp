@@ -1,68 +1,45 @@
+// A window of the GTK backend: one GtkWindow holding one WebKitWebView.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include "shell/navigation_starts.hpp"
-#include "shell/shell.hpp"
-#include "shell/user_activation.hpp"
-#include "shell/window_kind.hpp"
+#include "shell/window_core.hpp"
 
-namespace velomir::shell::detail {
+namespace velomir::shell::gtk {
 
-struct AppCore;
+struct WebkitApp;
 struct WindowDownloads;
 
 // Lives on the UI thread; other threads reach it only through post_to_ui.
-struct WindowCore {
-  std::weak_ptr<AppCore> app;
-  std::string label;
-  WindowKind kind = WindowKind::kMain;
-  std::string start_uri;
+struct WebkitWindow final : detail::WindowCore {
   GtkWindow* window = nullptr;
   WebKitWebView* webview = nullptr;
-  NavigationHandler navigation;
-  PageLoadHandler page_load;
-  std::deque<std::chrono::steady_clock::time_point> recoveries;
+  // The built-in page the window opened on (empty for a kind that opens none).
+  std::string start_uri;
   std::shared_ptr<WindowDownloads> downloads;
-  // The last top-level address the navigation handler admitted: a failed load of it
-  // shows the start page, and only its origin may ask for credentials.
+  // The last top-level address the window's rules admitted: a failed load of it is a
+  // failure of the window's page, and only its origin may ask for credentials.
   std::string admitted_top;
   // The address of the document the window shows at its top (the last one committed).
   std::string shown_top;
-  // Counts the user's presses (keys, buttons, touches) in the window.
-  std::uint64_t user_actions = 0;
-  // The latest press, until a hand-off (or a new window) uses it up.
-  UserActivation activation;
-  // When the web view set off to each address lately, in any of its frames.
-  NavigationStarts navigation_starts;
-  // The count of presses when the top-level document last reported one: equal to
-  // user_actions when the latest press was in the top document, not in a frame.
-  std::uint64_t top_document_press = 0;
-  // Which pages may prompt for page permissions; app windows take their opener's.
-  PageCheck permission_pages;
+
+  std::shared_ptr<WebkitApp> webkit_app() const;
+
+  bool is_open() const override { return webview != nullptr; }
+  void go_to(const std::string& address) override;
+  void run_script(const std::string& script) override;
+  Result<bool> ask_focused() const override;
+  Result<bool> ask_minimized() const override;
+  Result<bool> ask_visible() const override;
 };
 
-// Hands `target` to the desktop's default handler when the user's latest press in the
-// window is fresh and unused, and uses it up; otherwise does nothing. True when handed.
-bool hand_off_for_user(WindowCore& window, const url::Url& target);
+inline WebkitWindow& webkit_window(detail::WindowCore& window) { return static_cast<WebkitWindow&>(window); }
+inline std::shared_ptr<WebkitWindow> webkit_window(const std::shared_ptr<detail::WindowCore>& window) {
+  return std::static_pointer_cast<WebkitWindow>(window);
+}
 
-// Connects what every window's web view needs of the window: its policy decisions, new
-// windows, credentials, failed loads, page loads and the user's presses.
-void watch_page(WindowCore& window);
-
-// A window's "destroy" handler (`data` is its WindowCore): the window leaves the app's
-// record, which held its last reference.
-void forget_destroyed_window(GtkWidget* widget, gpointer data);
-
-// Asks the window's navigation handler about a top-level navigation to `uri`; true
-// lets it go on. A target the URL parser rejects is refused.
-bool admit_top_level(WindowCore& window, const std::string& uri);
-
-}  // namespace velomir::shell::detail
+}  // namespace velomir::shell::gtk

@@ -9,7 +9,7 @@
 #include "shell/gtk/find_bar.hpp"
 #include "shell/gtk/window_core.hpp"
 
-namespace velomir::shell::detail {
+namespace velomir::shell::gtk {
 
 namespace {
 
@@ -74,21 +74,21 @@ constexpr KeyBinding kKeyBindings[] = {
 
 // Keys of the window itself. An action that answers false lets the key go on to the
 // page (Escape, say, when there is nothing of the window's to close).
-using WindowAction = bool (*)(WindowCore&);
+using WindowAction = bool (*)(WebkitWindow&);
 
 // Set on the web view while a page element (a video, say) fills the screen; the page
 // then leaves full screen on Escape itself.
 constexpr char kPageFullScreenKey[] = "velomir-page-full-screen";
 
-bool page_is_full_screen(WindowCore& window) {
+bool page_is_full_screen(WebkitWindow& window) {
   return g_object_get_data(G_OBJECT(window.webview), kPageFullScreenKey) != nullptr;
 }
 
-bool find(WindowCore& window) { return gtk::open_find_bar(window.window); }
-bool find_next(WindowCore& window) { return gtk::find_again(window.window, false); }
-bool find_previous(WindowCore& window) { return gtk::find_again(window.window, true); }
+bool find(WebkitWindow& window) { return gtk::open_find_bar(window.window); }
+bool find_next(WebkitWindow& window) { return gtk::find_again(window.window, false); }
+bool find_previous(WebkitWindow& window) { return gtk::find_again(window.window, true); }
 
-bool toggle_full_screen(WindowCore& window) {
+bool toggle_full_screen(WebkitWindow& window) {
   if (page_is_full_screen(window)) return false;
   if (gtk_window_is_fullscreen(window.window)) {
     gtk_window_unfullscreen(window.window);
@@ -99,7 +99,7 @@ bool toggle_full_screen(WindowCore& window) {
 }
 
 // Escape closes the find bar first, then leaves full screen.
-bool escape(WindowCore& window) {
+bool escape(WebkitWindow& window) {
   if (gtk::close_find_bar(window.window)) return true;
   if (gtk_window_is_fullscreen(window.window) && !page_is_full_screen(window)) {
     gtk_window_unfullscreen(window.window);
@@ -110,7 +110,7 @@ bool escape(WindowCore& window) {
 
 // Closing goes the usual way (the window's close request), so whatever happens on
 // closing happens here too.
-bool close(WindowCore& window) {
+bool close(WebkitWindow& window) {
   gtk_window_close(window.window);
   return true;
 }
@@ -134,7 +134,7 @@ constexpr WindowKeyBinding kWindowKeyBindings[] = {
 
 // What one shortcut does to which window. Owned by its GtkCallbackAction.
 struct BoundAction {
-  WindowCore* window;
+  WebkitWindow* window;
   Action action;
   WindowAction window_action;
 };
@@ -169,7 +169,7 @@ gboolean on_page_full_screen(WebKitWebView* webview, gpointer entering) {
 // to the web view first, a key comes back only after the page's process has answered,
 // late when that process is busy, and never when the engine counts it as handled
 // (Alt+Left on a page that scrolls, for one).
-GtkEventController* key_controller(WindowCore& window) {
+GtkEventController* key_controller(WebkitWindow& window) {
   GtkEventController* controller = gtk_shortcut_controller_new();
   for (const KeyBinding& binding : kKeyBindings) {
     add_shortcut(controller, binding.trigger, new BoundAction{&window, binding.action, nullptr});
@@ -183,7 +183,7 @@ GtkEventController* key_controller(WindowCore& window) {
 
 // Ctrl with the wheel zooms; the wheel alone scrolls the page as usual.
 gboolean on_scroll(GtkEventControllerScroll* controller, double, double dy, gpointer data) {
-  auto* window = static_cast<WindowCore*>(data);
+  auto* window = static_cast<WebkitWindow*>(data);
   GdkModifierType state =
       gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
   if (!(state & GDK_CONTROL_MASK) || !window->webview || dy == 0) return FALSE;
@@ -191,7 +191,7 @@ gboolean on_scroll(GtkEventControllerScroll* controller, double, double dy, gpoi
   return TRUE;
 }
 
-GtkEventController* wheel_controller(WindowCore& window) {
+GtkEventController* wheel_controller(WebkitWindow& window) {
   GtkEventController* controller = gtk_event_controller_scroll_new(
       static_cast<GtkEventControllerScrollFlags>(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL |
                                                  GTK_EVENT_CONTROLLER_SCROLL_DISCRETE));
@@ -222,7 +222,7 @@ double next_zoom_level(double current, ZoomChange change) {
   return current;
 }
 
-void install_window_keys(WindowCore& window) {
+void install_window_keys(WebkitWindow& window) {
   gtk_widget_add_controller(GTK_WIDGET(window.window), key_controller(window));
   gtk_widget_add_controller(GTK_WIDGET(window.window), wheel_controller(window));
   g_signal_connect(window.webview, "enter-fullscreen", G_CALLBACK(on_page_full_screen),
@@ -230,4 +230,4 @@ void install_window_keys(WindowCore& window) {
   g_signal_connect(window.webview, "leave-fullscreen", G_CALLBACK(on_page_full_screen), nullptr);
 }
 
-}  // namespace velomir::shell::detail
+}  // namespace velomir::shell::gtk

@@ -2,9 +2,9 @@
 // find, full screen and close.
 #pragma once
 
-namespace velomir::shell::detail {
+namespace velomir::shell::gtk {
 
-struct WindowCore;
+struct WebkitWindow;
 
 enum class ZoomChange { in, out, reset };
 
@@ -15,6 +15,6 @@ double next_zoom_level(double current, ZoomChange change);
 // Binds the keys (and Ctrl with the mouse wheel) to `window`'s web view. Every page
 // change they cause goes through the web view's own navigation, so the navigation
 // guard decides on it as on any other.
-void install_window_keys(WindowCore& window);
+void install_window_keys(WebkitWindow& window);
 
-}  // namespace velomir::shell::detail
+}  // namespace velomir::shell::gtk

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velomir::shell::detail {
+namespace velomir::shell::gtk {
 namespace {
 
 TEST(ZoomLadder, StepsLikeABrowserAndStopsAtItsEnds) {
@@ -41,4 +41,4 @@ TEST(ZoomLadder, InThenOutReturnsToTheStart) {
 }
 
 }  // namespace
-}  // namespace velomir::shell::detail
+}  // namespace velomir::shell::gtk

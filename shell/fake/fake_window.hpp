@@ -3,33 +3,26 @@
 // it through post_to_ui, as with a real engine.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "shell/shell.hpp"
+#include "shell/window_core.hpp"
 
-namespace velomir::shell::detail {
+namespace velomir::shell::fake {
 
-struct AppCore;
-
-struct WindowCore {
+struct Window final : detail::WindowCore {
   struct Navigation {
     std::string address;
     bool admitted = false;
   };
 
-  std::weak_ptr<AppCore> app;
-  std::string label;
   std::string title;
   std::string builtin_path;
   int width = 0;
   int height = 0;
   std::optional<std::pair<int, int>> min_size;
-  NavigationHandler navigation;
-  PageLoadHandler page_load;
   bool open = true;
 
   // The answers to the three window questions; a window just built is in front of the
@@ -38,18 +31,31 @@ struct WindowCore {
   Result<bool> minimized = false;
   Result<bool> visible = true;
   // "focused", "minimized" and "visible", in the order they were asked.
-  std::vector<std::string> questions;
+  mutable std::vector<std::string> questions;
 
   std::string address;                  // what the window shows
   std::vector<Navigation> navigations;  // every top-level navigation, whoever started it
   std::vector<std::string> scripts;     // run in its page, in order
 
-  // One top-level navigation, put to the navigation handler as an engine puts it: an
+  // One top-level navigation, put to the window's rules as an engine puts it: an
   // address that doesn't parse is refused. Answers whether the window went there; a
   // page it went to is shown at once (the page-load handler is told).
   bool load(const std::string& target);
+  // A failure of the page at the top, as an engine reports one: the window shows what
+  // the failure handler answers (nothing: it stays as it is). Answers what it loaded.
+  std::optional<std::string> fail_page(PageFailure failure);
   // Closes the window; closing the last one ends the loop.
   void close();
+
+  bool is_open() const override { return open; }
+  void go_to(const std::string& address) override { (void)load(address); }
+  void run_script(const std::string& script) override { scripts.push_back(script); }
+  Result<bool> ask_focused() const override { return answer("focused", focused); }
+  Result<bool> ask_minimized() const override { return answer("minimized", minimized); }
+  Result<bool> ask_visible() const override { return answer("visible", visible); }
+
+ private:
+  Result<bool> answer(const char* question, const Result<bool>& given) const;
 };
 
-}  // namespace velomir::shell::detail
+}  // namespace velomir::shell::fake

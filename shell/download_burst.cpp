@@ -1,6 +1,6 @@
-#include "shell/gtk/download_burst.hpp"
+#include "shell/download_burst.hpp"
 
-namespace velomir::shell::gtk {
+namespace velomir::shell {
 
 BurstVerdict DownloadBurst::admit(std::uint64_t user_actions) {
   // While the question is open, every download waits for its answer, whatever the user
@@ -31,4 +31,4 @@ void DownloadBurst::answer(bool allowed, std::uint64_t user_actions) {
   state_ = allowed ? State::allowed : State::refused;
 }
 
-}  // namespace velomir::shell::gtk
+}  // namespace velomir::shell

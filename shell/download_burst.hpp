@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace velomir::shell::gtk {
+namespace velomir::shell {
 
 enum class BurstVerdict {
   start,  // the first of its action: as before
@@ -31,4 +31,4 @@ class DownloadBurst {
   State state_ = State::first_taken;
 };
 
-}  // namespace velomir::shell::gtk
+}  // namespace velomir::shell

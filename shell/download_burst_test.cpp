@@ -1,10 +1,10 @@
-#include "shell/gtk/download_burst.hpp"
+#include "shell/download_burst.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace velomir::shell::gtk {
+namespace velomir::shell {
 namespace {
 
 using V = BurstVerdict;
@@ -58,4 +58,4 @@ TEST(DownloadBurst, OneDownloadPerActionTheRestAskOnce) {
 }
 
 }  // namespace
-}  // namespace velomir::shell::gtk
+}  // namespace velomir::shell

@@ -1,0 +1,43 @@
+#include "app/start_page_recovery.hpp"
+
+namespace velomir::app {
+
+namespace {
+
+// As a URI component: every byte but ASCII letters, digits and -._~ percent-encoded, so
+// the whole address survives in the fragment and decodeURIComponent gives it back.
+std::string escaped(std::string_view address) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char byte : address) {
+    bool kept = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                byte == '-' || byte == '.' || byte == '_' || byte == '~';
+    if (kept) {
+      out += static_cast<char>(byte);
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string start_page_with(std::string_view mark, std::string_view address) {
+  return shell::builtin_address(kStartPage) + std::string(mark) + escaped(address);
+}
+
+std::string StartPageRecovery::after(const shell::PageFailure& failure, Clock::time_point now) {
+  if (failure.kind == shell::PageFailure::Kind::kLoadFailed) return start_page_with(kFailedMark, failure.address);
+  while (!recoveries_.empty() && now - recoveries_.front() > std::chrono::minutes(1)) recoveries_.pop_front();
+  recoveries_.push_back(now);
+  if (static_cast<int>(recoveries_.size()) > kMaxRecoveriesPerMinute) {
+    return shell::builtin_address(kStartPage) + std::string(kPausedMark);
+  }
+  if (failure.address.empty()) return shell::builtin_address(kStartPage);
+  return start_page_with(kResumeMark, failure.address);
+}
+
+}  // namespace velomir::app

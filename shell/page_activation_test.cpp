@@ -1,0 +1,60 @@
+#include "shell/page_activation.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velomir::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = PageActivation::Clock;
+
+TEST(PageActivation, AWindowOpensOnlyForTheTopDocumentsOwnPressOncePerPress) {
+  const Clock::time_point t0 = Clock::now();
+  PageActivation page;
+  EXPECT_FALSE(page.may_open_window(t0)) << "no press at all";
+
+  page.press(t0);
+  EXPECT_FALSE(page.may_open_window(t0)) << "a press the top document never reported: a frame's";
+
+  page.press(t0 + 1s);
+  page.top_document_pressed();
+  EXPECT_TRUE(page.may_open_window(t0 + 1s));
+  EXPECT_FALSE(page.may_open_window(t0 + 1s)) << "a second window from the same press";
+
+  page.press(t0 + 2s);
+  page.top_document_pressed();
+  page.press(t0 + 3s);  // then a press in a frame
+  EXPECT_FALSE(page.may_open_window(t0 + 3s)) << "the latest press is the frame's";
+
+  page.press(t0 + 4s);
+  page.top_document_pressed();
+  EXPECT_FALSE(page.may_open_window(t0 + 4s + UserActivation::kSpan + 1ms)) << "a press kept too long";
+}
+
+TEST(PageActivation, AHandOffNeedsAPressBeforeItsNavigationSetOffAndUsesItUp) {
+  const Clock::time_point t0 = Clock::now();
+  PageActivation page;
+  EXPECT_FALSE(page.may_hand_off("https://other.example/", t0)) << "no press";
+
+  page.navigation_started("https://other.example/a", t0);
+  page.press(t0 + 1s);
+  EXPECT_FALSE(page.may_hand_off("https://other.example/a", t0 + 2s)) << "the page set off before the press";
+  EXPECT_TRUE(page.may_hand_off("https://other.example/b", t0 + 2s)) << "a navigation never seen: the press";
+  EXPECT_FALSE(page.may_hand_off("https://other.example/b", t0 + 2s)) << "one hand-off per press";
+
+  // A redirect carries on the navigation the press started.
+  page.press(t0 + 3s);
+  page.navigation_started("https://app.example/go", t0 + 3s);
+  page.navigation_redirected("https://other.example/landing", t0 + 4s);
+  EXPECT_TRUE(page.may_hand_off("https://other.example/landing", t0 + 4s));
+
+  // Opening a window and handing off share the one press.
+  page.press(t0 + 5s);
+  page.top_document_pressed();
+  EXPECT_TRUE(page.may_open_window(t0 + 5s));
+  EXPECT_FALSE(page.may_hand_off("mailto:a@example.org", t0 + 5s));
+  EXPECT_EQ(page.presses(), 3u);
+}
+
+}  // namespace
+}  // namespace velomir::shell

@@ -1,0 +1,53 @@
+// A window's state behind every WebviewWindow copy, the same for every backend: its
+// label and kind, the app's handlers, and the user-activation record of its page. A
+// backend derives its own record from it, holding the engine's window.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "shell/page_activation.hpp"
+#include "shell/shell.hpp"
+#include "shell/window_kind.hpp"
+
+namespace velomir::shell::detail {
+
+struct AppCore;
+
+// Lives on the UI thread; other threads reach it only through post_to_ui.
+struct WindowCore {
+  virtual ~WindowCore() = default;
+
+  std::weak_ptr<AppCore> app;
+  std::string label;
+  WindowKind kind = WindowKind::kMain;
+  // The app's navigation handler, for a kind the app guards.
+  NavigationHandler navigation;
+  PageLoadHandler page_load;
+  PageFailureHandler page_failure;
+  // Which pages may prompt for page permissions; app windows take their opener's.
+  PageCheck permission_pages;
+  PageActivation activation;
+
+  const WindowKindRules& rules() const { return rules_of(kind); }
+  // The decision about a top-level navigation, by the kind's rule. A window without a
+  // rule goes anywhere.
+  NavigationDecision decide(const url::Url& target) const {
+    if (auto own = rules().own_navigation) return own(target);
+    return navigation ? navigation(target) : NavigationDecision::kAdmit;
+  }
+
+  // ---- what a backend provides (on the UI thread) ----
+  virtual bool is_open() const = 0;
+  virtual void go_to(const std::string& address) = 0;
+  virtual void run_script(const std::string& script) = 0;
+  virtual Result<bool> ask_focused() const = 0;
+  virtual Result<bool> ask_minimized() const = 0;
+  virtual Result<bool> ask_visible() const = 0;
+};
+
+// Runs `work` on the UI thread while the window is open; the loop's-end error once
+// posting fails.
+Result<void> post_to_window(const std::shared_ptr<WindowCore>& window, std::function<void(WindowCore&)> work);
+
+}  // namespace velomir::shell::detail
