@@ -273,5 +273,43 @@ TEST(Window, NoDisplayIsAFatalStartUpFailure) {
   EXPECT_EQ(app->stderr_text().rfind("error while running VeloMir: ", 0), 0u) << app->stderr_text();
 }
 
+// The shell chooses the renderer by setting the environment, which threads started by
+// GLib's bus connection and the HTTP client read: it does so while the process still
+// has one thread.
+TEST(Window, TheEnvironmentIsChosenBeforeAnyThreadStarts) {
+  if (std::filesystem::exists("/dev/dri")) {
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri")) {
+      if (entry.path().filename().string().rfind("renderD", 0) == 0) GTEST_SKIP() << "with a GPU nothing is set";
+    }
+  }
+  Desktop desktop;
+  TestServer server;
+  serve_failing_config(server);
+  const std::string log = desktop.home() + "/setenv.log";
+  auto app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()},
+                                     {"LD_PRELOAD", fixture_binary("setenv_probe.so")},
+                                     {"VELOMIR_TEST_SETENV_LOG", log}});
+  std::optional<std::string> window = desktop.find_window("VeloMir", 20s);
+  ASSERT_TRUE(window) << app->stderr_text();
+  desktop.close_window(*window);
+  EXPECT_EQ(app->wait(10s), std::optional<int>(0)) << app->stderr_text();
+
+  // The engine's libraries start a thread or so while they load, before main; those
+  // never read the environment. No other may exist yet.
+  std::ifstream lines(log);
+  std::string name;
+  int threads = 0;
+  std::optional<int> at_main;
+  bool renderer_chosen = false;
+  while (lines >> name >> threads) {
+    if (name == "main") at_main = threads;
+    if (name != "GSK_RENDERER") continue;
+    renderer_chosen = true;
+    ASSERT_TRUE(at_main);
+    EXPECT_EQ(threads, *at_main) << "the renderer was chosen with other threads running";
+  }
+  EXPECT_TRUE(renderer_chosen) << "no GPU here: the renderer is chosen";
+}
+
 }  // namespace
 }  // namespace velomir::e2e
