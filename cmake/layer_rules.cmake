@@ -10,7 +10,7 @@
 # shell/gtk and shell/fake implement shell and nothing above them knows either.
 
 set(VELOMIR_LAYERS
-  base url shell shell/gtk shell/fake config icons app app/test_support
+  base url shell shell/gtk shell/fake shell/linux config icons app app/test_support
   demo packaging bench tests)
 
 set(VELOMIR_LAYER_base        base)
@@ -18,6 +18,7 @@ set(VELOMIR_LAYER_url         base url)
 set(VELOMIR_LAYER_shell       base url shell)
 set(VELOMIR_LAYER_shell/gtk   base url shell shell/gtk)
 set(VELOMIR_LAYER_shell/fake  base url shell shell/fake)
+set(VELOMIR_LAYER_shell/linux base url shell shell/gtk shell/linux)
 set(VELOMIR_LAYER_config      base url shell config)
 set(VELOMIR_LAYER_icons       base icons)
 set(VELOMIR_LAYER_app         base url shell config icons app)

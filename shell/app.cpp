@@ -1,5 +1,5 @@
-// Builder, App's shared half and AppHandle: the same for every backend. The backend
-// builds the record (make_app_core), starts its engine and runs the loop (App::run).
+// Builder, App, AppHandle and the window builder: the same for every backend. The
+// backend's record (make_app_core) starts its engine, builds windows and runs the loop.
 #include <algorithm>
 
 #include "shell/acl/registry.hpp"
@@ -71,6 +71,15 @@ Result<App> Builder::build(Context context) {
   }
   core->engine_ready();
   return App(core);
+}
+
+void App::run() { core_->run_loop(); }
+
+Result<WebviewWindow> WebviewWindowBuilder::build() {
+  if (core_->window_labelled(options_.label)) return fail("a window labelled " + options_.label + " already exists");
+  Result<std::shared_ptr<detail::WindowCore>> built = core_->build_window(std::move(options_));
+  if (!built) return built.error();
+  return WebviewWindow(*built);
 }
 
 // ---- AppHandle --------------------------------------------------------------------

@@ -50,6 +50,13 @@ struct AppCore {
   virtual unsigned worker_threads() const = 0;
   // Queues work for the UI thread. False when the loop is not running.
   virtual bool post(std::function<void()> work) = 0;
+  // Runs the loop on this thread and ends the process (see App::run).
+  [[noreturn]] virtual void run_loop() = 0;
+  // A window of kind "main" as the app described it, on the UI thread.
+  virtual Result<std::shared_ptr<WindowCore>> build_window(WebviewWindowBuilder::Options options) = 0;
+  // Brings the app's windows to the front, with the activation token of the user's
+  // action that asked for it when there is one (a notification's click).
+  virtual void bring_to_front(const std::string& activation_token) = 0;
 
   // ---- the same for every backend ----
   // The scripts every page gets before its own: the bridge object, then the plug-ins'.
@@ -68,8 +75,9 @@ struct AppCore {
   void forget_window(const std::string& label);
 };
 
-// Built by the backend that the program links: its own record, derived from AppCore.
-// Choices about the process's environment are made here, before any thread starts.
+// Built for the engine the program runs on: its backend's own record, derived from
+// AppCore. Choices about the process's environment are made here, before any thread
+// starts.
 std::shared_ptr<AppCore> make_app_core();
 
 inline bool post_to_ui(AppCore& app, std::function<void()> work) { return app.post(std::move(work)); }

@@ -10,26 +10,23 @@ namespace detail {
 std::shared_ptr<AppCore> make_app_core() { return std::make_shared<fake::FakeApp>(); }
 }  // namespace detail
 
-// The loop of a process on this backend: runs posted work as it arrives, until the last
-// window closes.
-void App::run() {
-  auto& app = static_cast<fake::FakeApp&>(*core_);
-  Result<void> started = app.start_loop();
+}  // namespace velomir::shell
+
+namespace velomir::shell::fake {
+
+void FakeApp::run_loop() {
+  Result<void> started = start_loop();
   if (!started) {
-    std::fprintf(stderr, "error while running %s: %s\n", app.context.config.product_name.c_str(),
+    std::fprintf(stderr, "error while running %s: %s\n", context.config.product_name.c_str(),
                  started.error().message.c_str());
     std::fflush(stderr);
     std::_Exit(101);
   }
-  while (app.wait_for_ui_work()) app.run_ui_work();
+  while (wait_for_ui_work()) run_ui_work();
   std::fflush(stdout);
   // Worker threads may still hold handles; end the process without unwinding them.
   std::_Exit(0);
 }
-
-}  // namespace velomir::shell
-
-namespace velomir::shell::fake {
 
 Result<void> FakeApp::start_loop() {
   {

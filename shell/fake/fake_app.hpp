@@ -17,6 +17,13 @@ struct FakeApp final : detail::AppCore {
   // Enough to run tasks beside each other, as on any real machine.
   unsigned worker_threads() const override { return 2; }
   bool post(std::function<void()> work) override;
+  // A process on this backend: runs posted work as it arrives, until the last window
+  // closes.
+  [[noreturn]] void run_loop() override;
+  Result<std::shared_ptr<detail::WindowCore>> build_window(WebviewWindowBuilder::Options options) override;
+  void bring_to_front(const std::string&) override { ++brought_to_front; }
+
+  int brought_to_front = 0;
 
   // Marks the loop as running and calls the setup hook once, then hands the process's
   // own arguments to the open handler, as a loop that has become ready does.

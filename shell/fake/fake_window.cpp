@@ -6,33 +6,27 @@
 #include "shell/builtin.hpp"
 #include "shell/handoff_address.hpp"
 
-namespace velomir::shell {
-
-Result<WebviewWindow> WebviewWindowBuilder::build() {
-  detail::AppCore& app = *core_;
-  if (app.window_labelled(options_.label)) return fail("a window labelled " + options_.label + " already exists");
-  auto window = std::make_shared<fake::Window>();
-  window->app = core_;
-  window->label = options_.label;
-  window->kind = WindowKind::kMain;
-  window->title = options_.title;
-  window->builtin_path = options_.builtin_path;
-  window->width = options_.width;
-  window->height = options_.height;
-  window->min_size = options_.min_size;
-  window->navigation = std::move(options_.navigation);
-  window->page_load = std::move(options_.page_load);
-  window->page_failure = std::move(options_.page_failure);
-  window->permission_pages = std::move(options_.permission_pages);
-  app.add_window(window);
-  // The start page goes through the navigation handler like every other page.
-  window->load(builtin_address(options_.builtin_path));
-  return WebviewWindow(window);
-}
-
-}  // namespace velomir::shell
-
 namespace velomir::shell::fake {
+
+Result<std::shared_ptr<detail::WindowCore>> FakeApp::build_window(WebviewWindowBuilder::Options options) {
+  auto window = std::make_shared<Window>();
+  window->app = self;
+  window->label = options.label;
+  window->kind = WindowKind::kMain;
+  window->title = options.title;
+  window->builtin_path = options.builtin_path;
+  window->width = options.width;
+  window->height = options.height;
+  window->min_size = options.min_size;
+  window->navigation = std::move(options.navigation);
+  window->page_load = std::move(options.page_load);
+  window->page_failure = std::move(options.page_failure);
+  window->permission_pages = std::move(options.permission_pages);
+  add_window(window);
+  // The start page goes through the navigation handler like every other page.
+  window->load(builtin_address(options.builtin_path));
+  return std::shared_ptr<detail::WindowCore>(window);
+}
 
 bool Window::load(const std::string& target) {
   Result<url::Url> parsed = url::parse(target);

@@ -18,18 +18,14 @@
 #include "shell/gtk/spell_checking.hpp"
 #include "shell/gtk/window_core.hpp"
 
-namespace velomir::shell::detail {
-
-// The renderer is chosen here, before the first thread of the process starts: the
-// environment is read by threads that GLib and the HTTP client start later.
-std::shared_ptr<AppCore> make_app_core() {
-  gtk::choose_renderer();
-  return std::make_shared<gtk::WebkitApp>();
-}
-
-}  // namespace velomir::shell::detail
-
 namespace velomir::shell::gtk {
+
+std::shared_ptr<detail::AppCore> make_webkit_app() {
+  // Before the first thread of the process starts: the environment is read by threads
+  // that GLib and the HTTP client start later.
+  choose_renderer();
+  return std::make_shared<WebkitApp>();
+}
 
 namespace {
 
@@ -168,27 +164,26 @@ std::shared_ptr<WebkitWindow> WebkitApp::main_webkit_window() {
   return main && webkit_window(*main).window ? webkit_window(main) : nullptr;
 }
 
-}  // namespace velomir::shell::gtk
-
-namespace velomir::shell {
-
-void App::run() {
-  auto& app = gtk::webkit_app(*core_);
-  if (app.secondary) {
-    int status = gtk::hand_over_arguments(app);
+void WebkitApp::run_loop() {
+  if (secondary) {
+    int status = hand_over_arguments(*this);
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);
   }
-  app.ui_thread = std::this_thread::get_id();
-  app.loop_running = true;
-  gtk::end_on_stop_signals(app.gtk_app);
-  int status = g_application_run(G_APPLICATION(app.gtk_app), 0, nullptr);
-  app.loop_running = false;
-  gtk::remove_top_frame_channel(app);
+  ui_thread = std::this_thread::get_id();
+  loop_running = true;
+  end_on_stop_signals(gtk_app);
+  int status = g_application_run(G_APPLICATION(gtk_app), 0, nullptr);
+  loop_running = false;
+  remove_top_frame_channel(*this);
   std::fflush(stdout);
   // Worker threads may still hold handles; end the process without unwinding them.
   std::_Exit(status);
 }
 
-}  // namespace velomir::shell
+void WebkitApp::bring_to_front(const std::string& activation_token) {
+  if (gtk_app) gtk::bring_to_front(gtk_app, activation_token);
+}
+
+}  // namespace velomir::shell::gtk

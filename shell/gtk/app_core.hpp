@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <gtk/gtk.h>
@@ -33,11 +34,18 @@ struct WebkitApp final : detail::AppCore {
   void engine_ready() override;
   unsigned worker_threads() const override;
   bool post(std::function<void()> work) override;
+  [[noreturn]] void run_loop() override;
+  Result<std::shared_ptr<detail::WindowCore>> build_window(WebviewWindowBuilder::Options options) override;
+  void bring_to_front(const std::string& activation_token) override;
 
   // The window whose web view is `webview`, if it is one of the app's.
   std::shared_ptr<WebkitWindow> window_of(WebKitWebView* webview);
   std::shared_ptr<WebkitWindow> main_webkit_window();
 };
+
+// The app's record on this engine. Chooses GTK's renderer: call it while the process
+// has no thread of its own yet.
+std::shared_ptr<detail::AppCore> make_webkit_app();
 
 inline WebkitApp& webkit_app(detail::AppCore& core) { return static_cast<WebkitApp&>(core); }
 

@@ -1,7 +1,6 @@
 // The two plug-ins of the GTK backend: desktop notifications (with the script that
 // gives pages the standard Notification interface) and the URL opener.
-#include "shell/gtk/app_core.hpp"
-#include "shell/gtk/front_window.hpp"
+#include "shell/app_core.hpp"
 #include "shell/gtk/notification_service.hpp"
 #include "shell/gtk/url_opener.hpp"
 
@@ -41,9 +40,7 @@ class NotificationPlugin final : public Plugin, public NotificationService {
     std::weak_ptr<detail::AppCore> core = app.core();
     service_ = std::make_unique<gtk::NotificationService>(
         config.identifier, config.product_name, [core](const std::string& activation_token) {
-          if (auto running = core.lock(); running && gtk::webkit_app(*running).gtk_app) {
-            gtk::bring_to_front(gtk::webkit_app(*running).gtk_app, activation_token);
-          }
+          if (auto running = core.lock()) running->bring_to_front(activation_token);
         });
     return {};
   }
