@@ -52,6 +52,7 @@ gboolean dispatch(GSource* base, GSourceFunc, gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
+// GLib takes the table by a non-const pointer; nothing ever changes it.
 GSourceFuncs connection_source_funcs = {prepare, check, dispatch, nullptr, nullptr, nullptr};
 
 }  // namespace
