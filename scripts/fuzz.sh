@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target for a bounded time: the URL fuzzers (url/fuzz/run.sh), then
 # the fuzzers of the other parsers of outside input, each on the seeds kept beside it:
-# the script bridge's request parser and the top-frame channel's session (shell/fuzz), and
-# the server answer (app/fuzz).
+# the script bridge's request parser, the top-frame channel's session and the isolation
+# of page titles (shell/fuzz), and the server answer (app/fuzz).
 #
 #   scripts/fuzz.sh [build-dir]          default build dir: <repo>/../build-url-fuzz
 #   VELOMIR_FUZZ_SECONDS=30              time per fuzzer, at most
@@ -22,12 +22,13 @@ jobs="${VELOMIR_FUZZ_JOBS:-2}"
 status=0
 "$repo/url/fuzz/run.sh" "$build_dir" || status=1
 
-cmake --build "$build_dir" --target ipc_request_fuzzer top_frame_session_fuzzer server_answer_fuzzer -j "$jobs"
+cmake --build "$build_dir" --target ipc_request_fuzzer top_frame_session_fuzzer page_text_fuzzer server_answer_fuzzer -j "$jobs"
 
 # fuzzer name, folder (source and build), dictionary or "".
 targets=(
   "ipc_request_fuzzer shell/fuzz shell/fuzz/ipc.dict"
   "top_frame_session_fuzzer shell/fuzz shell/fuzz/top_frame.dict"
+  "page_text_fuzzer shell/fuzz shell/fuzz/page_text.dict"
   "server_answer_fuzzer app/fuzz "
 )
 for target in "${targets[@]}"; do

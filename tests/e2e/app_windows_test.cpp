@@ -6,6 +6,8 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <unicode/ubidi.h>
+#include <unicode/ustring.h>
 
 #include "tests/e2e/web_app_server.hpp"
 
@@ -227,10 +229,11 @@ TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHa
   auto requested = requests_to(server, "/app/report");
   ASSERT_EQ(requested.size(), 1u);
   EXPECT_NE(header(requested[0], "Cookie").find("session=s-7"), std::string::npos);
-  // An app window, titled with the page's title ("test", the test pages' own) and its host.
+  // An app window, titled with the page's title ("test", the test pages' own, isolated)
+  // and its host.
   std::vector<std::string> popups;
   ASSERT_TRUE(eventually([&] {
-    popups = desktop.windows("test \u2014 .*");
+    popups = desktop.windows("\u2068test\u2069 \u2014 .*");
     return !popups.empty();
   }, 20s)) << [&] {
     std::string names;
@@ -238,7 +241,7 @@ TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHa
     return names;
   }();
   ASSERT_EQ(popups.size(), 1u);
-  EXPECT_NE(desktop.window_property(popups[0], "_NET_WM_NAME").find("test \u2014 " + host_of(server)),
+  EXPECT_NE(desktop.window_property(popups[0], "_NET_WM_NAME").find("\u2068test\u2069 \u2014 " + host_of(server)),
             std::string::npos);
   // No bridge, and nowhere but the web.
   EXPECT_EQ(reports_with(server, "bridge").at(0)["bridge"],
@@ -252,7 +255,7 @@ TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHa
   const std::size_t beats = report_beats();
   EXPECT_TRUE(eventually([&] { return report_beats() >= beats + 5; }, 20s));
   EXPECT_EQ(reports_with(server, "tried").size(), 3u);
-  EXPECT_NE(desktop.window_property(popups[0], "_NET_WM_NAME").find("test \u2014 " + host_of(server)),
+  EXPECT_NE(desktop.window_property(popups[0], "_NET_WM_NAME").find("\u2068test\u2069 \u2014 " + host_of(server)),
             std::string::npos);
 
   // With the app window open, "main" still hands another site's link to the desktop for
@@ -263,6 +266,92 @@ TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHa
   // Closing "main" closes the app window too and ends the app.
   desktop.close_window(main_window);
   EXPECT_EQ(app->wait(20s), std::optional<int>(0)) << app->stderr_text();
+}
+
+// A window's title as a desktop shows it on one line of the paragraph direction `level`
+// (the Unicode bidi algorithm, ICU's): its characters from left to right on the screen.
+std::string on_screen(const std::string& title, UBiDiLevel level) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::u16string text(title.size(), u'\0');
+  int32_t length = 0;
+  u_strFromUTF8(text.data(), static_cast<int32_t>(text.size()), &length, title.data(),
+                static_cast<int32_t>(title.size()), &status);
+  text.resize(length);
+  UBiDi* bidi = ubidi_open();
+  ubidi_setPara(bidi, text.data(), length, level, nullptr, &status);
+  std::u16string shown(text.size() + 1, u'\0');
+  const int32_t shown_length = ubidi_writeReordered(bidi, shown.data(), static_cast<int32_t>(shown.size()),
+                                                    UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS, &status);
+  ubidi_close(bidi);
+  std::string utf8(4 * shown.size(), '\0');
+  u_strToUTF8(utf8.data(), static_cast<int32_t>(utf8.size()), &length, shown.data(), shown_length, &status);
+  if (U_FAILURE(status)) {
+    std::string failed = "(ICU: ";
+    failed += u_errorName(status);
+    return failed += ')';
+  }
+  utf8.resize(length);
+  return utf8;
+}
+
+// A page's title stands before its host in an app window's title, which the task bar
+// shows. A right-to-left override in the title (after a stray pop of an isolate, which
+// would end an isolate early) reversed the host; right-to-left text alone carries it to
+// the other end. The title arrives isolated, without its controls: laid out, the host
+// reads as written, after the title, whatever the title and the desktop's direction.
+TEST_F(AppWindows, APageTitleCantReorderTheHostInTheWindowTitle) {
+  struct Titled {
+    std::string path;
+    std::string title;     // as the page writes it
+    std::string isolated;  // as the window title carries it
+  };
+  const std::vector<Titled> pages = {
+      {"/app/override", "\u2069\u202EInbox (3)", "\u2068Inbox (3)\u2069"},
+      {"/app/hebrew", "\u05D3\u05D5\u05D0\u05E8 (3)", "\u2068\u05D3\u05D5\u05D0\u05E8 (3)\u2069"},
+  };
+  for (const Titled& page : pages) {
+    const std::string html = "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + page.title +
+                             "</title></head><body>" + kAlive + "</body></html>";
+    server.http().Get(page.path, [html](const httplib::Request&, httplib::Response& response) {
+      response.set_content(html, "text/html");
+    });
+  }
+  serve_web_app(server, block("override", "href=\"/app/override\" target=\"_blank\"") +
+                            block("hebrew", "href=\"/app/hebrew\" target=\"_blank\"") + kAlive);
+  launch();
+  const std::string host = host_of(server);
+  const std::string after = " \u2014 " + host;
+  const std::string before = host + " \u2014 ";
+
+  for (std::size_t n = 0; n < pages.size(); ++n) {
+    const Titled& page = pages[n];
+    // Raised first: this display has no window manager, and the last app window covers it.
+    desktop.xdotool({"windowraise", main_window});
+    click(100, 25 + 50 * static_cast<int>(n));
+    const std::string expected = "_NET_WM_NAME(UTF8_STRING) = \"" + page.isolated + after + "\"\n";
+    std::string names;
+    ASSERT_TRUE(eventually([&] {
+      names.clear();
+      for (const std::string& id : desktop.windows(".*\u2014.*")) {
+        const std::string name = desktop.window_property(id, "_NET_WM_NAME");
+        if (name == expected) return true;
+        names += name;
+      }
+      return false;
+    }, 30s)) << page.path << " has no window titled " << expected << "only " << names << what_happened(*app, server);
+
+    const std::string shown = page.isolated + after;
+    const std::string unisolated = page.title + after;
+    for (UBiDiLevel level : {UBiDiLevel{UBIDI_LTR}, UBiDiLevel{UBIDI_DEFAULT_LTR}}) {
+      const std::string screen = on_screen(shown, level);
+      EXPECT_EQ(screen.rfind(after), screen.size() - after.size()) << page.path << ": " << screen;
+      const std::string attacked = on_screen(unisolated, level);
+      EXPECT_EQ(attacked.find(after), std::string::npos) << page.path << ", not isolated: " << attacked;
+    }
+    const std::string rtl_screen = on_screen(shown, UBIDI_RTL);
+    EXPECT_EQ(rtl_screen.find(before), 0u) << page.path << " on a right-to-left desktop: " << rtl_screen;
+  }
+  EXPECT_TRUE(app->running());
 }
 
 }  // namespace
