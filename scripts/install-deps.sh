@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git ca-certificates
-  libgtk-4-dev libwebkitgtk-6.0-dev libsoup-3.0-dev
+  libgtk-4-dev libwebkitgtk-6.0-dev libsoup-3.0-dev libenchant-2-dev
   libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libbrotli-dev
   libicu-dev libpcre2-dev libglib2.0-dev libglib2.0-bin libgdk-pixbuf-2.0-dev libx11-dev
   libcpp-httplib-dev
@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick dbus openbox curl libgl1-mesa-dri
+  hunspell-nl hunspell-en-us
   desktop-file-utils appstream
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   ffmpeg

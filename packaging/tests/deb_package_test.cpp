@@ -76,18 +76,19 @@ TEST_F(DebPackage, DependsOnThePackagesOfTheLinkedLibraries) {
   ASSERT_NE(info.output.find(" Depends: "), std::string::npos) << info.output;
   const std::string depends = field("Depends");
   for (const char* package : {"libc6 ", "libstdc++6 ", "libglib2.0-0 ", "libgtk-4-1 ",
-                              "libwebkitgtk-6.0-4 ", "libcurl4 "}) {
+                              "libwebkitgtk-6.0-4 ", "libenchant-2-2 ", "libcurl4 "}) {
     EXPECT_NE((depends + ",").find(std::string(package) + "(>="), std::string::npos)
         << package << " in " << depends;
   }
 }
 
 // Video: the engine's GStreamer needs these decoders for H.264/AAC and VP8/VP9/Opus.
-// Drawing without a GPU: Mesa's software rasterizer for GTK's GL renderer.
-TEST_F(DebPackage, RecommendsTheVideoDecodersAndMesa) {
+// Drawing without a GPU: Mesa's software rasterizer for GTK's GL renderer. Spelling:
+// the Dutch dictionary, for the Dutch that is checked in every locale.
+TEST_F(DebPackage, RecommendsTheVideoDecodersMesaAndTheDutchDictionary) {
   const std::string recommends = field("Recommends") + ",";
   for (const char* package : {"gstreamer1.0-plugins-good,", "gstreamer1.0-plugins-bad,", "gstreamer1.0-libav,",
-                              "libgl1-mesa-dri,"}) {
+                              "libgl1-mesa-dri,", "hunspell-nl,"}) {
     EXPECT_NE(recommends.find(package), std::string::npos) << package << " in " << recommends;
   }
 }

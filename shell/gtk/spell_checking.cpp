@@ -39,9 +39,7 @@ std::vector<std::string> locale_language_names() {
   return names;
 }
 
-}  // namespace
-
-void enable_spell_checking(WebKitWebContext* context) {
+void check_spelling_now(WebKitWebContext* context) {
   const std::vector<std::string> languages = spelling_languages(locale_language_names(), installed_dictionaries());
   // With no languages the engine would pick a dictionary of its own choosing.
   if (languages.empty()) return;
@@ -50,6 +48,20 @@ void enable_spell_checking(WebKitWebContext* context) {
   list.push_back(nullptr);
   webkit_web_context_set_spell_checking_languages(context, list.data());
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
+}
+
+}  // namespace
+
+void enable_spell_checking(WebKitWebContext* context) {
+  // Loading a dictionary holds the main thread for some 45 ms (Dutch, on this machine):
+  // once the loop is idle it overlaps the web process's start instead of delaying it.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) {
+        check_spelling_now(static_cast<WebKitWebContext*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(context), g_object_unref);
 }
 
 }  // namespace velomir::shell::gtk
