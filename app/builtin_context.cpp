@@ -25,7 +25,7 @@ std::string os_error(int code) {
 
 }  // namespace
 
-Result<shell::Context> build_context() {
+Result<shell::Context> build_context(std::string_view builtin_origin) {
   Result<shell::PackageInfo> package = config::package_info();
   if (!package) return package.error();
 
@@ -38,14 +38,15 @@ Result<shell::Context> build_context() {
   context.assets = std::shared_ptr<const shell::AssetTable>(&config::builtin_assets(),
                                                             [](const shell::AssetTable*) {});
   context.permissions = std::make_shared<shell::acl::PermissionRegistry>(
-      config::permission_catalogue(), config::builtin_grants(), std::string(shell::kBuiltinOrigin));
+      config::permission_catalogue(), config::builtin_grants(), std::string(builtin_origin));
   return context;
 }
 
-Result<shell::Context> build_context_on_own_thread() {
+Result<shell::Context> build_context_on_own_thread(std::string_view builtin_origin) {
   struct Job {
+    std::string_view builtin_origin;
     std::optional<Result<shell::Context>> result;
-  } job;
+  } job{builtin_origin, std::nullopt};
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -55,7 +56,7 @@ Result<shell::Context> build_context_on_own_thread() {
       &thread, &attributes,
       [](void* data) -> void* {
         auto* job = static_cast<Job*>(data);
-        job->result.emplace(build_context());
+        job->result.emplace(build_context(job->builtin_origin));
         return nullptr;
       },
       &job);

@@ -13,8 +13,7 @@ namespace {
 // The failed page the start page wants to return to, when it belongs to the connection
 // just made: a web page (not a data, about or built-in address) that the guard admits.
 bool may_resume(const url::Url& address, Allowed& allowed) {
-  return (address.scheme == "http" || address.scheme == "https") &&
-         judge_navigation(address, allowed) == NavigationVerdict::kAdmit;
+  return is_admitted_web_address(address, allowed);
 }
 
 }  // namespace
@@ -65,7 +64,9 @@ Result<void> record_connection(const ServerOrigins& server, const ConnectionTarg
 }
 
 Result<void> connect_now(const shell::AppHandle& app, const std::optional<std::string>& resume) {
-  Result<ServerOrigins> server = discover_server(server_base_address());
+  // The probe takes the way out that the web view would take: through the proxies the
+  // shell's lookup names, asked for each address on this worker thread.
+  Result<ServerOrigins> server = discover_server(server_base_address(), kProbeDeadline, shell::proxies_for);
   if (!server) return server.error();
   ConnectionTarget target{
       app.state<Allowed>(),

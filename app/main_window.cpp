@@ -17,7 +17,7 @@ constexpr char kStartPageBackground[] = "#0a5a3c";
 
 Result<void> setup_main_window(const shell::AppHandle& app) {
   shell::AppHandle guard_handle = app;
-  auto recovery = std::make_shared<StartPageRecovery>();
+  auto recovery = std::make_shared<StartPageRecovery>(app.builtin_address(kStartPage));
   Result<shell::WebviewWindow> window =
       shell::WebviewWindowBuilder(app, kMainWindowLabel, std::string(kStartPage))
           .title("VeloMir")

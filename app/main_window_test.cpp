@@ -113,7 +113,7 @@ TEST_F(MainWindow, AFailedPageShowsTheStartPageThatLeadsBack) {
 
 TEST(StartPageRecovery, ACrashWithoutAWebPageReturnsToThePlainStartPageAndTheCapForgetsAfterAMinute) {
   using Kind = shell::PageFailure::Kind;
-  StartPageRecovery recovery;
+  StartPageRecovery recovery("velomir://localhost/index.html");
   const auto t0 = StartPageRecovery::Clock::now();
   EXPECT_EQ(recovery.after({Kind::kProcessEnded, ""}, t0), "velomir://localhost/index.html");
   for (int i = 1; i < StartPageRecovery::kMaxRecoveriesPerMinute; ++i) (void)recovery.after({Kind::kProcessEnded, ""}, t0);

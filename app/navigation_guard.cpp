@@ -33,13 +33,17 @@ bool origin_admitted(const url::Origin& origin, Allowed& allowed) {
 
 }  // namespace
 
-NavigationVerdict judge_navigation(const url::Url& target, Allowed& allowed) {
+NavigationVerdict judge_navigation(const url::Url& target, Allowed& allowed, std::string_view builtin_origin) {
   if (contains(kAlwaysAdmittedSchemes, target.scheme)) return NavigationVerdict::kAdmit;
   const url::Origin origin = target.origin();
-  if (shell::is_builtin(target)) return NavigationVerdict::kAdmit;
+  if (shell::is_builtin_origin(target, builtin_origin)) return NavigationVerdict::kAdmit;
   if (origin_admitted(origin, allowed)) return NavigationVerdict::kAdmit;
   if (contains(kHandedOffSchemes, target.scheme)) return NavigationVerdict::kHandOff;
   return NavigationVerdict::kRefuse;
+}
+
+bool is_admitted_web_address(const url::Url& address, Allowed& allowed) {
+  return (address.scheme == "http" || address.scheme == "https") && origin_admitted(address.origin(), allowed);
 }
 
 bool may_ask_permissions(const url::Url& page, Allowed& allowed) {
@@ -47,7 +51,7 @@ bool may_ask_permissions(const url::Url& page, Allowed& allowed) {
 }
 
 shell::NavigationDecision navigation_guard(const shell::AppHandle& app, const url::Url& target) {
-  return judge_navigation(target, app.state<Allowed>());
+  return judge_navigation(target, app.state<Allowed>(), app.builtin_origin());
 }
 
 }  // namespace velomir::app

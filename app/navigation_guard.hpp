@@ -9,8 +9,13 @@ namespace velomir::app {
 
 using NavigationVerdict = shell::NavigationDecision;
 
-// The decision alone, without side effects.
-NavigationVerdict judge_navigation(const url::Url& target, Allowed& allowed);
+// The decision alone, without side effects. `builtin_origin`: where the engine serves
+// the built-in pages.
+NavigationVerdict judge_navigation(const url::Url& target, Allowed& allowed, std::string_view builtin_origin);
+
+// An http(s) address of an origin connect admitted: a page of the web app or its
+// sign-in server, never a built-in page.
+bool is_admitted_web_address(const url::Url& address, Allowed& allowed);
 
 // Whether the page at the top of the window may ask the user for device permissions:
 // only the web app's pages, at an origin that connect admitted.

@@ -27,7 +27,7 @@ void poison(Allowed& allowed) {
 V judge(const char* address, Allowed& allowed) {
   Result<url::Url> target = url::parse(address);
   EXPECT_TRUE(target) << address;
-  return target ? judge_navigation(*target, allowed) : V::kRefuse;
+  return target ? judge_navigation(*target, allowed, shell::kBuiltinOrigin) : V::kRefuse;
 }
 
 struct Case {

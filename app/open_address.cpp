@@ -74,7 +74,7 @@ bool AddressFromOutside::waiting() const {
 }
 
 bool may_open_from_outside(const url::Url& address, Allowed& allowed) {
-  return is_web_address(address) && judge_navigation(address, allowed) == NavigationVerdict::kAdmit;
+  return is_admitted_web_address(address, allowed);
 }
 
 Error refuse_address(const std::string& address, const std::string& reason) {

@@ -58,7 +58,7 @@ void run(int argc, char** argv) {
   // core that GTK's start leaves idle.
   preload_http_client();
 
-  Result<shell::Context> context = build_context_on_own_thread();
+  Result<shell::Context> context = build_context_on_own_thread(builder.builtin_origin());
   if (!context) die(context.error().message);
 
   Result<shell::App> app = builder.build(std::move(*context));

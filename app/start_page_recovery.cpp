@@ -25,19 +25,19 @@ std::string escaped(std::string_view address) {
 
 }  // namespace
 
-std::string start_page_with(std::string_view mark, std::string_view address) {
-  return shell::builtin_address(kStartPage) + std::string(mark) + escaped(address);
+std::string StartPageRecovery::with_mark(std::string_view mark, std::string_view address) const {
+  return start_page_ + std::string(mark) + escaped(address);
 }
 
 std::string StartPageRecovery::after(const shell::PageFailure& failure, Clock::time_point now) {
-  if (failure.kind == shell::PageFailure::Kind::kLoadFailed) return start_page_with(kFailedMark, failure.address);
+  if (failure.kind == shell::PageFailure::Kind::kLoadFailed) return with_mark(kFailedMark, failure.address);
   while (!recoveries_.empty() && now - recoveries_.front() > std::chrono::minutes(1)) recoveries_.pop_front();
   recoveries_.push_back(now);
   if (static_cast<int>(recoveries_.size()) > kMaxRecoveriesPerMinute) {
-    return shell::builtin_address(kStartPage) + std::string(kPausedMark);
+    return start_page_ + std::string(kPausedMark);
   }
-  if (failure.address.empty()) return shell::builtin_address(kStartPage);
-  return start_page_with(kResumeMark, failure.address);
+  if (failure.address.empty()) return start_page_;
+  return with_mark(kResumeMark, failure.address);
 }
 
 }  // namespace velomir::app

@@ -27,6 +27,8 @@ inline constexpr std::string_view kPausedMark = "#paused";
 class StartPageRecovery {
  public:
   using Clock = std::chrono::steady_clock;
+  // `start_page`: the start page's address, as the engine serves it.
+  explicit StartPageRecovery(std::string start_page) : start_page_(std::move(start_page)) {}
   // A page that ends its process every time doesn't loop forever: after this many
   // recoveries within a minute the start page waits for the user's retry.
   static constexpr int kMaxRecoveriesPerMinute = 3;
@@ -35,10 +37,10 @@ class StartPageRecovery {
   std::string after(const shell::PageFailure& failure, Clock::time_point now = Clock::now());
 
  private:
+  std::string with_mark(std::string_view mark, std::string_view address) const;
+
+  std::string start_page_;
   std::deque<Clock::time_point> recoveries_;
 };
-
-// The start page's address for a page the start page should take the user back to.
-std::string start_page_with(std::string_view mark, std::string_view address);
 
 }  // namespace velomir::app

@@ -5,6 +5,7 @@
 #include "shell/acl/registry.hpp"
 #include "shell/app_core.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/builtin.hpp"
 #include "shell/window_core.hpp"
 
 namespace velomir::shell {
@@ -105,6 +106,16 @@ std::optional<WebviewWindow> AppHandle::get_webview_window(std::string_view labe
 }
 
 void AppHandle::spawn(std::function<void()> task) const { core_->tasks->spawn(std::move(task)); }
+
+std::string_view AppHandle::builtin_origin() const { return core_->builtin_origin(); }
+
+bool AppHandle::is_builtin(const url::Url& target) const { return is_builtin_origin(target, builtin_origin()); }
+
+std::string AppHandle::builtin_address(std::string_view path) const {
+  return std::string(builtin_origin()) + "/" + std::string(path);
+}
+
+std::string_view Builder::builtin_origin() const { return parts_->core->builtin_origin(); }
 
 }  // namespace velomir::shell
 

@@ -54,6 +54,8 @@ struct AppCore {
   [[noreturn]] virtual void run_loop() = 0;
   // A window of kind "main" as the app described it, on the UI thread.
   virtual Result<std::shared_ptr<WindowCore>> build_window(WebviewWindowBuilder::Options options) = 0;
+  // The origin the engine serves the built-in pages under.
+  virtual std::string_view builtin_origin() const { return kBuiltinOrigin; }
   // Brings the app's windows to the front, with the activation token of the user's
   // action that asked for it when there is one (a notification's click).
   virtual void bring_to_front(const std::string& activation_token) = 0;

@@ -18,14 +18,14 @@ Result<void> may_call(const AppCore& core, const std::string& command, const Bri
   if (caller.window && !caller.window->rules().has_bridge) return command_not_allowed(command);
   if (!core.context.permissions) return command_not_allowed(command);
   const std::string label = caller.window ? caller.window->label : std::string();
-  return core.context.permissions->check(command, label, label, judged_origin(caller));
+  return core.context.permissions->check(command, label, label, judged_origin(caller, core.builtin_origin()));
 }
 
 }  // namespace
 
-std::string judged_origin(const BridgeCaller& caller) {
+std::string judged_origin(const BridgeCaller& caller, std::string_view builtin_origin) {
   if (caller.origin.empty()) return "null";
-  if (caller.origin == kBuiltinOrigin && !caller.top_document_builtin) return "null";
+  if (caller.origin == builtin_origin && !caller.top_document_builtin) return "null";
   return caller.origin;
 }
 

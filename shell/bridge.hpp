@@ -38,7 +38,7 @@ struct BridgeCaller {
 // The origin the permission registry judges. A call without an origin is no page
 // script's call; a built-in page counts as built-in only while it is the top document of
 // its web view: a start page inside another site's frame gets nothing.
-std::string judged_origin(const BridgeCaller& caller);
+std::string judged_origin(const BridgeCaller& caller, std::string_view builtin_origin);
 
 // Takes one call: every call is answered exactly once through `respond`, a refused one
 // at once, on this thread.

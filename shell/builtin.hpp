@@ -17,6 +17,15 @@ static_assert(kBuiltinOrigin.substr(0, kBuiltinScheme.size()) == kBuiltinScheme 
               kBuiltinOrigin.substr(kBuiltinScheme.size(), 3) == "://" &&
               kBuiltinOrigin.substr(kBuiltinScheme.size() + 3) == kBuiltinHost);
 
+// True for an address of the built-in pages that `origin` serves (an engine's own
+// origin for them): scheme, host and port exactly those of `origin`.
+inline bool is_builtin_origin(const url::Url& target, std::string_view origin) {
+  if (!target.host) return false;
+  std::string serialized = target.scheme + "://" + *target.host;
+  if (target.port) serialized += ":" + std::to_string(*target.port);
+  return serialized == origin;
+}
+
 // True for an address of the built-in pages: scheme, host and (no) port exactly those
 // of kBuiltinOrigin. The scheme is not special, so the URL library gives these addresses
 // an opaque origin; the origin is compared from its parts instead, as a whole.

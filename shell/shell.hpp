@@ -61,6 +61,12 @@ class UrlOpener {
   virtual Result<void> open_url(const std::string& url) = 0;
 };
 
+// The proxies the engine would use for `url`, in the order it tries them, as URIs
+// ("http://host:port", "socks5://host:port"; "direct://" for none), from the desktop's
+// settings and the proxy environment. Empty when the lookup fails. May block on the
+// network (a PAC file): call it on a worker thread; any thread may.
+std::vector<std::string> proxies_for(const std::string& url);
+
 // A plug-in contributes a service and, optionally, a script injected into every page
 // before the page's own scripts.
 class Plugin {
@@ -242,6 +248,10 @@ class AppHandle {
   std::optional<WebviewWindow> get_webview_window(std::string_view label) const;
   // Runs a task on the worker pool.
   void spawn(std::function<void()> task) const;
+  // The origin under which the engine serves the built-in pages, and their addresses.
+  std::string_view builtin_origin() const;
+  bool is_builtin(const url::Url& target) const;
+  std::string builtin_address(std::string_view path) const;
 
   const std::shared_ptr<detail::AppCore>& core() const { return core_; }
 
@@ -283,6 +293,9 @@ class Builder {
   // The process's command-line arguments after the program's name: each is an address
   // for the open handler, here or, when the app already runs, in the running instance.
   Builder& arguments(std::vector<std::string> arguments);
+  // The origin under which the engine will serve the built-in pages (the permission
+  // registry of the context needs it before the build).
+  std::string_view builtin_origin() const;
 
   // Creates the event loop and initialises the plug-ins in registration order. A second
   // instance of the app stops before that, and before opening the web profile.

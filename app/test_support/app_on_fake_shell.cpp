@@ -10,10 +10,10 @@ namespace velomir::test_support {
 
 Result<shell::fake::RunningApp> start_app_on_fake_shell(app::StartUp start_up,
                                                         std::vector<std::string> arguments) {
-  Result<shell::Context> context = app::build_context();
-  if (!context) return context.error();
   shell::Builder builder = app::app_builder(start_up);
   builder.arguments(std::move(arguments));
+  Result<shell::Context> context = app::build_context(builder.builtin_origin());
+  if (!context) return context.error();
   return shell::fake::RunningApp::start(std::move(builder), std::move(*context));
 }
 
