@@ -86,7 +86,9 @@ bool DownloadAdmission::admit(const DownloadFacts& download) {
     // The top document makes blobs of its own origin only; one of another origin there
     // is someone else's. A frame's choice is of the frame's own document, whose origin
     // the engine doesn't give.
-    if (source == Source::kBlob && choice.in_top_document) return same_origin(page, address->origin());
+    if (source == Source::kBlob && choice.in_top_document) {
+      return same_origin(page, address->origin());
+    }
     return true;
   }
   // Without the user's choice, only the top page's own doing counts: it passed the

@@ -22,7 +22,8 @@ bool in_front_of_user(const PresenceQuestion& focused, const PresenceQuestion& m
                       const PresenceQuestion& visible);
 
 inline bool in_front_of_user(const WebviewWindow& window) {
-  return in_front_of_user([&window] { return window.is_focused(); }, [&window] { return window.is_minimized(); },
+  return in_front_of_user([&window] { return window.is_focused(); },
+                          [&window] { return window.is_minimized(); },
                           [&window] { return window.is_visible(); });
 }
 

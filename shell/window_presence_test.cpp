@@ -42,7 +42,8 @@ TEST(WindowPresence, FocusedNotMinimizedAndVisibleWithFailuresCountedTheSafeWay)
         return *answer;
       };
     };
-    bool in_front = in_front_of_user(question('f', c.focused), question('m', c.minimized), question('v', c.visible));
+    bool in_front = in_front_of_user(question('f', c.focused), question('m', c.minimized),
+                                     question('v', c.visible));
     EXPECT_EQ(in_front, c.in_front) << "case " << i;
     EXPECT_EQ(asked, c.asked) << "case " << i;
   }

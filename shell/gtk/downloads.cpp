@@ -342,9 +342,8 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
   // A download of anything but the web, a blob or a data address (the context menu's
   // "Download Linked File" on a link to a local file, say) stops here, before the engine
   // is given anywhere to save it; deciding its destination refuses it again.
-  if (!DownloadAdmission::may_ever_download(text_or_empty(webkit_uri_request_get_uri(webkit_download_get_request(download))))) {
-    webkit_download_cancel(download);
-  }
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (!DownloadAdmission::may_ever_download(text_or_empty(uri))) webkit_download_cancel(download);
 }
 
 // ---- the window's side -----------------------------------------------------------

@@ -1,6 +1,7 @@
-// Downloads of the GTK backend: who may start one, where it is written, and the bar
-// that shows it. The engine reports every download on the app's network session; each
-// is tied to the window whose web view started it.
+// Downloads of the GTK backend: what the engine tells of each for the shell's rules of
+// which may begin (shell/download_admission.hpp, shell/download_burst.hpp), where it is
+// written, and the bar that shows it. The engine reports every download on the app's
+// network session; each is tied to the window whose web view started it.
 #pragma once
 
 #include <gtk/gtk.h>

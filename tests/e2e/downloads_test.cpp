@@ -254,6 +254,27 @@ class Downloads : public ::testing::Test {
     desktop_.xdotool({"click", "1"});
   }
 
+  // The context menu's "Download Linked File" on the link at the top left of the page:
+  // a right click there, then its item by key. The menu is a window of the app's own
+  // beside the main one; "D" is its "Download Linked File" (the pointer rests on the
+  // menu's first item, so no arrow keys). Returns once the menu has closed.
+  void download_linked_file() {
+    std::optional<std::string> window = desktop_.find_window("VeloMir", std::chrono::seconds(20));
+    ASSERT_TRUE(window);
+    auto app_windows = [&] {
+      std::istringstream ids(desktop_.xdotool({"search", "--onlyvisible", "--class", "com.fennivox.velomir"}));
+      std::size_t count = 0;
+      for (std::string id; std::getline(ids, id);) count += !id.empty();
+      return count;
+    };
+    desktop_.xdotool({"windowfocus", "--sync", *window});
+    desktop_.xdotool({"mousemove", "--window", *window, "200", "150"});
+    desktop_.xdotool({"click", "3"});
+    ASSERT_TRUE(eventually([&] { return app_windows() >= 2; }, std::chrono::seconds(20))) << "no menu";
+    desktop_.xdotool({"key", "d"});
+    ASSERT_TRUE(eventually([&] { return app_windows() == 1; }, std::chrono::seconds(20))) << "the menu stayed";
+  }
+
   // A key press of the user's in the page (one that acts: a modifier alone doesn't): the
   // next download is the first of a new action, so it starts without the burst question.
   void press_a_key() {
@@ -520,25 +541,39 @@ TEST_F(Downloads, OpenenAndToonInMapHandTheFileAndItsFolderToTheDesktop) {
 TEST_F(Downloads, DownloadLinkedFileFromTheContextMenuSavesWhatTheLinkShows) {
   ASSERT_TRUE(launch());
   act({{"action", "place"}, {"href", "/files/export"}});
-  std::optional<std::string> window = desktop_.find_window("VeloMir", std::chrono::seconds(20));
-  ASSERT_TRUE(window);
-  desktop_.xdotool({"windowfocus", "--sync", *window});
-  desktop_.xdotool({"mousemove", "--window", *window, "200", "150"});
-  desktop_.xdotool({"click", "3"});
-  // The menu is a window of the app's own beside the main one; "D" is its "Download
-  // Linked File" (the pointer rests on the menu's first item, so no arrow keys).
-  auto app_windows = [&] {
-    std::istringstream ids(desktop_.xdotool({"search", "--onlyvisible", "--class", "com.fennivox.velomir"}));
-    std::size_t count = 0;
-    for (std::string id; std::getline(ids, id);) count += !id.empty();
-    return count;
-  };
-  ASSERT_TRUE(eventually([&] { return app_windows() >= 2; }, std::chrono::seconds(20))) << "no menu";
-  desktop_.xdotool({"key", "d"});
+  download_linked_file();
   ASSERT_TRUE(saved("export", "datum;score\n12-03;3-1\n"));
   EXPECT_FALSE(app_->run(Json::object()).is_null());
   EXPECT_EQ(listing(), std::vector<std::string>{"export"});
   EXPECT_TRUE(desktop_.handled_urls().empty());
+}
+
+// A page may link to a file of the user's own disk. The engine offers "Download Linked
+// File" on that link like on any other, and would copy the file into Downloads, where
+// the page could then have the user upload it unawares. Downloads come only from the
+// web, blobs and data addresses: the user's file stays where it is, and nothing of it
+// reaches Downloads. The page's ordinary download right after still arrives.
+TEST_F(Downloads, DownloadLinkedFileOfALocalFileSavesNothing) {
+  const std::string keys = desktop_.home() + "/.ssh";
+  const std::string secret = keys + "/id_rsa";
+  const std::string secret_bytes = "-----BEGIN OPENSSH PRIVATE KEY-----\nniet voor de pagina\n";
+  mkdir(keys.c_str(), 0700);
+  write_file(secret, secret_bytes);
+  ASSERT_TRUE(launch());
+
+  act({{"action", "place"}, {"href", "file://" + secret}, {"name", "id_rsa"}});
+  download_linked_file();
+  press_a_key();
+  start({{"action", "link"}, {"href", "/files/export"}, {"name", "export.csv"}});
+  ASSERT_TRUE(saved("export.csv", "datum;score\n12-03;3-1\n"));
+  // The local file would have been quicker than the server's, and it doesn't come late.
+  EXPECT_FALSE(eventually([&] { return listing().size() != 1; }, std::chrono::seconds(3)))
+      << ::testing::PrintToString(listing());
+  EXPECT_EQ(listing(), std::vector<std::string>{"export.csv"});
+  EXPECT_EQ(read_file(secret), secret_bytes);
+  EXPECT_FALSE(app_->run(Json::object()).is_null());
+  EXPECT_TRUE(desktop_.handled_urls().empty());
+  EXPECT_TRUE(app_->velomir().running());
 }
 
 TEST_F(Downloads, AFrameOfAnotherSiteGetsNothingWithoutAClickAndItsFileWithOne) {
