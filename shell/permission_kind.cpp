@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "shell/texts.hpp"
+
 namespace velomir::shell {
 
 namespace {
@@ -13,16 +15,16 @@ struct KindText {
 };
 
 constexpr std::array<KindText, 10> kKinds{{
-    {PermissionKind::geolocation, "geolocation", "wil je locatie gebruiken."},
-    {PermissionKind::camera, "camera", "wil je camera gebruiken."},
-    {PermissionKind::microphone, "microphone", "wil je microfoon gebruiken."},
-    {PermissionKind::camera_and_microphone, "camera-microphone", "wil je camera en microfoon gebruiken."},
-    {PermissionKind::clipboard_read, "clipboard-read", "wil lezen wat je hebt gekopieerd."},
-    {PermissionKind::pointer_lock, "pointer-lock", "wil je muisaanwijzer vastzetten."},
-    {PermissionKind::storage_access, "storage-access", "wil gegevens op dit apparaat bewaren en lezen."},
-    {PermissionKind::media_keys, "media-keys", "wil beveiligde media afspelen."},
-    {PermissionKind::notification, "notification", "wil meldingen tonen."},
-    {PermissionKind::other, "other", "vraagt om toestemming."},
+    {PermissionKind::geolocation, "geolocation", texts::kAsksLocation},
+    {PermissionKind::camera, "camera", texts::kAsksCamera},
+    {PermissionKind::microphone, "microphone", texts::kAsksMicrophone},
+    {PermissionKind::camera_and_microphone, "camera-microphone", texts::kAsksCameraAndMicrophone},
+    {PermissionKind::clipboard_read, "clipboard-read", texts::kAsksClipboard},
+    {PermissionKind::pointer_lock, "pointer-lock", texts::kAsksPointerLock},
+    {PermissionKind::storage_access, "storage-access", texts::kAsksStorage},
+    {PermissionKind::media_keys, "media-keys", texts::kAsksProtectedMedia},
+    {PermissionKind::notification, "notification", texts::kAsksNotifications},
+    {PermissionKind::other, "other", texts::kAsksSomething},
 }};
 
 }  // namespace

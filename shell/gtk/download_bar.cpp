@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "shell/gtk/glib_ptr.hpp"
+#include "shell/texts.hpp"
 
 namespace velomir::shell::gtk {
 
@@ -88,7 +89,7 @@ DownloadBar::RowId DownloadBar::add(const std::string& name, Action cancel) {
   gtk_label_set_ellipsize(GTK_LABEL(row->name), PANGO_ELLIPSIZE_MIDDLE);
   gtk_label_set_xalign(GTK_LABEL(row->name), 0);
   gtk_widget_add_css_class(row->name, "heading");
-  row->status = gtk_label_new("Downloaden…");
+  row->status = gtk_label_new(texts::kDownloading);
   gtk_label_set_xalign(GTK_LABEL(row->status), 0);
   gtk_label_set_ellipsize(GTK_LABEL(row->status), PANGO_ELLIPSIZE_END);
   gtk_widget_add_css_class(row->status, "dim-label");
@@ -99,10 +100,10 @@ DownloadBar::RowId DownloadBar::add(const std::string& name, Action cancel) {
 
   row->actions = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_widget_set_valign(row->actions, GTK_ALIGN_CENTER);
-  gtk_box_append(GTK_BOX(row->actions), action_button("_Annuleren", G_CALLBACK(on_cancel_clicked), row.get()));
+  gtk_box_append(GTK_BOX(row->actions), action_button(texts::kDownloadCancel, G_CALLBACK(on_cancel_clicked), row.get()));
 
   GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic");
-  gtk_widget_set_tooltip_text(close, "Sluiten");
+  gtk_widget_set_tooltip_text(close, texts::kClose);
   gtk_widget_set_valign(close, GTK_ALIGN_CENTER);
   gtk_widget_add_css_class(close, "flat");
   g_object_set_data(G_OBJECT(close), "velomir-row", row.get());
@@ -133,7 +134,7 @@ void DownloadBar::progress(RowId id, std::uint64_t received, std::uint64_t total
   std::string text = size_text(received);
   if (total > 0 && received <= total) {
     int percent = static_cast<int>(received * 100 / total);
-    text += " van " + size_text(total) + " (" + std::to_string(percent) + " %)";
+    text = texts::download_progress(text, size_text(total), percent);
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(row->progress), static_cast<double>(received) / total);
   } else {
     gtk_progress_bar_pulse(GTK_PROGRESS_BAR(row->progress));
@@ -148,11 +149,11 @@ void DownloadBar::saved(RowId id, const std::string& name, Action open, Action s
   row->open = std::move(open);
   row->show_in_folder = std::move(show_in_folder);
   gtk_label_set_text(GTK_LABEL(row->name), name.c_str());
-  gtk_label_set_text(GTK_LABEL(row->status), "Opgeslagen in Downloads");
+  gtk_label_set_text(GTK_LABEL(row->status), texts::kDownloadSaved);
   gtk_widget_set_visible(row->progress, FALSE);
   clear_actions(row->actions);
-  gtk_box_append(GTK_BOX(row->actions), action_button("_Openen", G_CALLBACK(on_open_clicked), row));
-  gtk_box_append(GTK_BOX(row->actions), action_button("Toon in _map", G_CALLBACK(on_show_clicked), row));
+  gtk_box_append(GTK_BOX(row->actions), action_button(texts::kDownloadOpen, G_CALLBACK(on_open_clicked), row));
+  gtk_box_append(GTK_BOX(row->actions), action_button(texts::kDownloadShowInFolder, G_CALLBACK(on_show_clicked), row));
   trim();
 }
 
@@ -182,8 +183,8 @@ void DownloadBar::ask(const std::string& text, Action allow, Action refuse) {
   gtk_label_set_wrap(GTK_LABEL(label), TRUE);
   gtk_widget_set_hexpand(label, TRUE);
   gtk_widget_add_css_class(label, "heading");
-  GtkWidget* refuse_button = gtk_button_new_with_mnemonic("_Weigeren");
-  GtkWidget* allow_button = gtk_button_new_with_mnemonic("_Toestaan");
+  GtkWidget* refuse_button = gtk_button_new_with_mnemonic(texts::kDeny);
+  GtkWidget* allow_button = gtk_button_new_with_mnemonic(texts::kAllow);
   for (GtkWidget* button : {refuse_button, allow_button}) gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
   g_signal_connect(allow_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer bar) {
                      static_cast<DownloadBar*>(bar)->answer(true);

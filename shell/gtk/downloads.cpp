@@ -17,6 +17,7 @@
 #include "shell/gtk/window_core.hpp"
 #include "shell/download_admission.hpp"
 #include "shell/download_burst.hpp"
+#include "shell/texts.hpp"
 #include "shell/window_presence.hpp"
 
 namespace velomir::shell::gtk {
@@ -56,15 +57,15 @@ constexpr const char* kJobKey = "velomir-download";
 // kilobytes, and redrawing each time would slow it down.
 constexpr gint64 kProgressIntervalUs = 100 * 1000;
 
-constexpr const char* kReasonFolder = "De map Downloads is niet beschrijfbaar.";
-constexpr const char* kReasonSave = "Het bestand kon niet worden opgeslagen.";
-constexpr const char* kReasonDiskFull = "De schijf is vol.";
-constexpr const char* kReasonNetwork = "De verbinding met de server is verbroken.";
-constexpr const char* kReasonCancelled = "Geannuleerd.";
-constexpr const char* kReasonOther = "De download is mislukt.";
-constexpr const char* kTitleSaved = "Download voltooid";
-constexpr const char* kTitleFailed = "Download mislukt";
-constexpr const char* kBurstQuestion = "Deze pagina wil meerdere bestanden downloaden";
+constexpr const char* kReasonFolder = texts::kDownloadFolderNotWritable;
+constexpr const char* kReasonSave = texts::kDownloadNotSaved;
+constexpr const char* kReasonDiskFull = texts::kDownloadDiskFull;
+constexpr const char* kReasonNetwork = texts::kDownloadConnectionLost;
+constexpr const char* kReasonCancelled = texts::kDownloadCancelled;
+constexpr const char* kReasonOther = texts::kDownloadFailed;
+constexpr const char* kTitleSaved = texts::kDownloadCompleteTitle;
+constexpr const char* kTitleFailed = texts::kDownloadFailedTitle;
+constexpr const char* kBurstQuestion = texts::kDownloadBurstQuestion;
 
 struct Job {
   WebKitDownload* download = nullptr;  // the job is the download's own data
@@ -120,7 +121,7 @@ std::string reason_for(WebKitDownload* download, const GError* error) {
   }
   WebKitURIResponse* response = webkit_download_get_response(download);
   guint status = response ? webkit_uri_response_get_status_code(response) : 0;
-  if (status >= 400) return "De server gaf het bestand niet (fout " + std::to_string(status) + ").";
+  if (status >= 400) return texts::download_refused_by_server(status);
   if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_NETWORK)) return kReasonNetwork;
   return kReasonOther;
 }

@@ -2,6 +2,7 @@
 // page; Enter and F3 go to the next match, Shift+Enter and Shift+F3 to the previous one,
 // Escape closes the bar and clears the highlights.
 #include "shell/gtk/find_bar.hpp"
+#include "shell/texts.hpp"
 
 namespace velomir::shell::gtk {
 
@@ -109,12 +110,7 @@ void on_close_clicked(GtkWidget* button, gpointer) {
 
 }  // namespace
 
-std::string match_count_text(unsigned matches) {
-  if (matches == 0) return "Geen treffers";
-  if (matches == 1) return "1 treffer";
-  if (matches >= kMaxMatches) return "Meer dan " + std::to_string(kMaxMatches - 1) + " treffers";
-  return std::to_string(matches) + " treffers";
-}
+std::string match_count_text(unsigned matches) { return texts::find_matches(matches, kMaxMatches); }
 
 GtkWidget* add_find_bar(GtkWindow* window, WebKitWebView* webview, GtkWidget* content) {
   auto* bar = new FindBar{};
@@ -122,29 +118,29 @@ GtkWidget* add_find_bar(GtkWindow* window, WebKitWebView* webview, GtkWidget* co
   bar->finder = WEBKIT_FIND_CONTROLLER(g_object_ref(webkit_web_view_get_find_controller(webview)));
 
   bar->entry = gtk_search_entry_new();
-  g_object_set(bar->entry, "placeholder-text", "Zoeken op de pagina", nullptr);
+  g_object_set(bar->entry, "placeholder-text", texts::kFindPlaceholder, nullptr);
   gtk_accessible_update_property(GTK_ACCESSIBLE(bar->entry), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 "Zoeken op de pagina", -1);
+                                 texts::kFindPlaceholder, -1);
   gtk_widget_set_size_request(bar->entry, 220, -1);
   bar->count = gtk_label_new("");
   gtk_widget_add_css_class(bar->count, "dim-label");
   gtk_accessible_update_property(GTK_ACCESSIBLE(bar->count), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 "Aantal treffers", -1);
+                                 texts::kFindMatchCount, -1);
 
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_box_append(GTK_BOX(row), bar->entry);
   GtkWidget* arrows = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_widget_add_css_class(arrows, "linked");
   gtk_box_append(GTK_BOX(arrows),
-                 icon_button("go-up-symbolic", "Vorige treffer", G_CALLBACK(on_previous), bar));
+                 icon_button("go-up-symbolic", texts::kFindPrevious, G_CALLBACK(on_previous), bar));
   gtk_box_append(GTK_BOX(arrows),
-                 icon_button("go-down-symbolic", "Volgende treffer", G_CALLBACK(on_next), bar));
+                 icon_button("go-down-symbolic", texts::kFindNext, G_CALLBACK(on_next), bar));
   gtk_box_append(GTK_BOX(row), arrows);
   gtk_box_append(GTK_BOX(row), bar->count);
   GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic");
-  gtk_widget_set_tooltip_text(close, "Sluiten");
+  gtk_widget_set_tooltip_text(close, texts::kClose);
   gtk_accessible_update_property(GTK_ACCESSIBLE(close), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 "Zoeken sluiten", -1);
+                                 texts::kFindClose, -1);
   gtk_widget_add_css_class(close, "flat");
   g_signal_connect(close, "clicked", G_CALLBACK(on_close_clicked), nullptr);
   gtk_box_append(GTK_BOX(row), close);

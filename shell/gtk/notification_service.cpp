@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 
 #include "shell/gtk/glib_ptr.hpp"
+#include "shell/texts.hpp"
 
 namespace velomir::shell::gtk {
 
@@ -28,7 +29,7 @@ constexpr std::size_t kMaxQueued = 64;
 // The click on a notification itself, and the label a daemon may show for it (most show
 // none: the click is the action).
 constexpr const char* kDefaultAction = "default";
-constexpr const char* kDefaultActionLabel = "Openen";
+constexpr const char* kDefaultActionLabel = texts::kNotificationOpen;
 
 // Notifications remembered for their clicks. A daemon that never says that a
 // notification closed must not make this grow without end: the oldest are forgotten.

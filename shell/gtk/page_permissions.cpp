@@ -12,12 +12,12 @@
 #include "shell/gtk/private_file.hpp"
 #include "shell/permission_requests.hpp"
 #include "shell/permission_store.hpp"
+#include "shell/texts.hpp"
 
 namespace velomir::shell::gtk {
 
 namespace {
 
-constexpr char kDialogTitle[] = "Toestemming";
 constexpr char kPromptKey[] = "velomir-prompt";
 // Far more than any number of remembered answers; a larger file is not ours.
 constexpr std::size_t kMaxStoreFile = 1024 * 1024;
@@ -134,7 +134,7 @@ void ask(Permissions& permissions, const PermissionQuestion& question) {
   GtkWidget* widget = gtk_window_new();
   permissions.prompt = widget;
   GtkWindow* dialog = GTK_WINDOW(widget);
-  gtk_window_set_title(dialog, kDialogTitle);
+  gtk_window_set_title(dialog, texts::kPermissionTitle);
   gtk_window_set_transient_for(dialog, permissions.window);
   gtk_window_set_modal(dialog, TRUE);
   gtk_window_set_destroy_with_parent(dialog, TRUE);
@@ -150,13 +150,13 @@ void ask(Permissions& permissions, const PermissionQuestion& question) {
   gtk_label_set_max_width_chars(GTK_LABEL(text), 40);
   gtk_label_set_xalign(GTK_LABEL(text), 0);
   gtk_box_append(GTK_BOX(column), text);
-  prompt->remember = gtk_check_button_new_with_mnemonic("_Onthouden");
+  prompt->remember = gtk_check_button_new_with_mnemonic(texts::kPermissionRemember);
   gtk_box_append(GTK_BOX(column), prompt->remember);
 
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-  GtkWidget* deny = gtk_button_new_with_mnemonic("_Weigeren");
-  GtkWidget* allow = gtk_button_new_with_mnemonic("_Toestaan");
+  GtkWidget* deny = gtk_button_new_with_mnemonic(texts::kDeny);
+  GtkWidget* allow = gtk_button_new_with_mnemonic(texts::kAllow);
   gtk_widget_add_css_class(allow, "suggested-action");
   g_signal_connect(deny, "clicked", G_CALLBACK(on_deny), prompt);
   g_signal_connect(allow, "clicked", G_CALLBACK(on_allow), prompt);
