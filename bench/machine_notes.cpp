@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-#include "shell/gtk/renderer.hpp"
+#include "shell/gtk/app/renderer.hpp"
 
 namespace velomir::bench {
 

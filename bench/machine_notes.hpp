@@ -15,7 +15,7 @@ std::string machine_notes();
 std::string load_average();
 
 // Environment and arguments that give a plain WebKitGTK window the renderer settings
-// VeloMir picks on this machine (shell/gtk/renderer.cpp).
+// VeloMir picks on this machine (shell/gtk/app/renderer.cpp).
 struct RendererSettings {
   std::string description;
   e2e::Environment env;

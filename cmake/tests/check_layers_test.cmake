@@ -11,15 +11,15 @@ endif()
 # The headers every case may point at, and sources using only permitted edges.
 set(_headers
   base/result.hpp url/url.hpp shell/shell.hpp shell/acl/registry.hpp
-  shell/gtk/app_core.hpp shell/gtk/renderer.hpp shell/fake/fake_shell.hpp
+  shell/gtk/core/webkit_app.hpp shell/gtk/app/renderer.hpp shell/fake/fake_shell.hpp
   config/app_config.hpp icons/app_icon.hpp app/connect.hpp
   app/test_support/local_http_server.hpp tests/fixtures/temp_dir.hpp tests/e2e/harness.hpp)
 set(_permitted
   "url/url.cpp|base/result.hpp"
   "shell/acl/registry.cpp|url/url.hpp"
   "shell/acl/registry.cpp|shell/shell.hpp"
-  "shell/gtk/app.cpp|shell/acl/registry.hpp"
-  "shell/gtk/app.cpp|shell/gtk/app_core.hpp"
+  "shell/gtk/app/webkit_app.cpp|shell/acl/registry.hpp"
+  "shell/gtk/app/webkit_app.cpp|shell/gtk/core/webkit_app.hpp"
   "shell/gtk/services_test.cpp|tests/fixtures/temp_dir.hpp"
   "shell/fake/app.cpp|shell/shell.hpp"
   "shell/assets/server_test.cpp|config/app_config.hpp"
@@ -30,32 +30,32 @@ set(_permitted
   "app/connect_test.cpp|app/test_support/local_http_server.hpp"
   "app/test_support/app_on_fake.cpp|shell/fake/fake_shell.hpp"
   "app/main.cpp|app/connect.hpp"
-  "bench/machine_notes.cpp|shell/gtk/renderer.hpp"
+  "bench/machine_notes.cpp|shell/gtk/app/renderer.hpp"
   "tests/e2e/window_test.cpp|app/connect.hpp"
-  "tests/e2e/policy_test.cpp|shell/gtk/app_core.hpp")
+  "tests/e2e/policy_test.cpp|shell/gtk/core/webkit_app.hpp")
 
 # name | file added | include line | expected: pass or fail
 set(_cases
-  "app_to_gtk|app/navigation_guard.cpp|#include \"shell/gtk/app_core.hpp\"|fail"
-  "app_to_gtk_angle|app/run2.cpp|#include <shell/gtk/app_core.hpp>|fail"
+  "app_to_gtk|app/navigation_guard.cpp|#include \"shell/gtk/core/webkit_app.hpp\"|fail"
+  "app_to_gtk_angle|app/run2.cpp|#include <shell/gtk/core/webkit_app.hpp>|fail"
   "app_to_fake_outside_tests|app/commands/printing.cpp|#include \"shell/fake/fake_shell.hpp\"|fail"
   "app_to_test_support_outside_tests|app/connect.cpp|#include \"app/test_support/local_http_server.hpp\"|fail"
-  "app_test_to_gtk|app/window_test.cpp|#include \"shell/gtk/app_core.hpp\"|fail"
-  "shell_to_gtk|shell/ipc.cpp|#include \"shell/gtk/app_core.hpp\"|fail"
-  "shell_to_gtk_relative|shell/acl/grant.cpp|#include \"../gtk/app_core.hpp\"|fail"
+  "app_test_to_gtk|app/window_test.cpp|#include \"shell/gtk/core/webkit_app.hpp\"|fail"
+  "shell_to_gtk|shell/ipc.cpp|#include \"shell/gtk/core/webkit_app.hpp\"|fail"
+  "shell_to_gtk_relative|shell/acl/grant.cpp|#include \"../gtk/core/webkit_app.hpp\"|fail"
   "shell_to_fake|shell/responder.cpp|#include \"shell/fake/fake_shell.hpp\"|fail"
   "shell_to_config|shell/acl/grant.cpp|#include \"config/app_config.hpp\"|fail"
   "shell_to_app|shell/task_pool.cpp|#include \"app/connect.hpp\"|fail"
   "base_to_url|base/span.hpp|#include \"url/url.hpp\"|fail"
   "url_to_shell|url/host.cpp|#include \"shell/shell.hpp\"|fail"
-  "config_to_gtk|config/app_config.cpp|#include \"shell/gtk/renderer.hpp\"|fail"
+  "config_to_gtk|config/app_config.cpp|#include \"shell/gtk/app/renderer.hpp\"|fail"
   "config_to_app|config/app_config.cpp|#include \"app/connect.hpp\"|fail"
   "gtk_to_app|shell/gtk/window.cpp|#include \"app/connect.hpp\"|fail"
   "gtk_to_fake|shell/gtk/window.cpp|#include \"shell/fake/fake_shell.hpp\"|fail"
-  "fake_to_gtk|shell/fake/window.cpp|#include \"shell/gtk/app_core.hpp\"|fail"
+  "fake_to_gtk|shell/fake/window.cpp|#include \"shell/gtk/core/webkit_app.hpp\"|fail"
   "fake_to_config|shell/fake/window.cpp|#include \"config/app_config.hpp\"|fail"
   "icons_to_shell|icons/app_icon.cpp|#include \"shell/shell.hpp\"|fail"
-  "bench_to_gtk_internals|bench/launch.cpp|#include \"shell/gtk/app_core.hpp\"|fail"
+  "bench_to_gtk_internals|bench/launch.cpp|#include \"shell/gtk/core/webkit_app.hpp\"|fail"
   "demo_to_app|demo/demo_server.cpp|#include \"app/connect.hpp\"|fail"
   "app_to_shell|app/run.cpp|#include \"shell/acl/registry.hpp\"|pass"
   "app_test_to_fake|app/commands/notify_test.cpp|#include \"shell/fake/fake_shell.hpp\"|pass"

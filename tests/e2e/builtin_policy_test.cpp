@@ -25,8 +25,8 @@
 #include "config/builtin_assets.hpp"
 #include "shell/assets/asset_table.hpp"
 #include "shell/assets/csp_source.hpp"
-#include "shell/gtk/asset_scheme.hpp"
-#include "shell/gtk/schemes.hpp"
+#include "shell/gtk/schemes/asset_scheme.hpp"
+#include "shell/gtk/schemes/schemes.hpp"
 #include "tests/e2e/harness.hpp"
 
 namespace velomir::e2e {
