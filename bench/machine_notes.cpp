@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-#include "shell/gtk/app/renderer.hpp"
+#include "shell/gtk/core/renderer.hpp"
 
 namespace velomir::bench {
 

@@ -26,7 +26,7 @@ set(VELOMIR_LAYER_demo        base demo)
 set(VELOMIR_LAYER_packaging   base config tests packaging)
 # Benchmarks measure the real window: the GTK backend's renderer choice is all they
 # borrow from it.
-set(VELOMIR_LAYER_bench       base url bench tests app shell/gtk/app/renderer.hpp)
+set(VELOMIR_LAYER_bench       base url bench tests app shell/gtk/core/renderer.hpp)
 # Helpers for the app's tests: local servers, and the app on the in-memory shell.
 set(VELOMIR_LAYER_app/test_support base url shell shell/fake config app app/test_support)
 # End-to-end tests drive everything from outside; nothing includes them but tests.

@@ -11,15 +11,15 @@ endif()
 # The headers every case may point at, and sources using only permitted edges.
 set(_headers
   base/result.hpp url/url.hpp shell/shell.hpp shell/acl/registry.hpp
-  shell/gtk/core/webkit_app.hpp shell/gtk/app/renderer.hpp shell/fake/fake_shell.hpp
+  shell/gtk/core/webkit_app.hpp shell/gtk/core/renderer.hpp shell/fake/fake_shell.hpp
   config/app_config.hpp icons/app_icon.hpp app/connect.hpp
   app/test_support/local_http_server.hpp tests/fixtures/temp_dir.hpp tests/e2e/harness.hpp)
 set(_permitted
   "url/url.cpp|base/result.hpp"
   "shell/acl/registry.cpp|url/url.hpp"
   "shell/acl/registry.cpp|shell/shell.hpp"
-  "shell/gtk/app/webkit_app.cpp|shell/acl/registry.hpp"
-  "shell/gtk/app/webkit_app.cpp|shell/gtk/core/webkit_app.hpp"
+  "shell/gtk/app/application.cpp|shell/acl/registry.hpp"
+  "shell/gtk/app/application.cpp|shell/gtk/core/webkit_app.hpp"
   "shell/gtk/services_test.cpp|tests/fixtures/temp_dir.hpp"
   "shell/fake/app.cpp|shell/shell.hpp"
   "shell/assets/server_test.cpp|config/app_config.hpp"
@@ -30,7 +30,7 @@ set(_permitted
   "app/connect_test.cpp|app/test_support/local_http_server.hpp"
   "app/test_support/app_on_fake.cpp|shell/fake/fake_shell.hpp"
   "app/main.cpp|app/connect.hpp"
-  "bench/machine_notes.cpp|shell/gtk/app/renderer.hpp"
+  "bench/machine_notes.cpp|shell/gtk/core/renderer.hpp"
   "tests/e2e/window_test.cpp|app/connect.hpp"
   "tests/e2e/policy_test.cpp|shell/gtk/core/webkit_app.hpp")
 
@@ -48,7 +48,7 @@ set(_cases
   "shell_to_app|shell/task_pool.cpp|#include \"app/connect.hpp\"|fail"
   "base_to_url|base/span.hpp|#include \"url/url.hpp\"|fail"
   "url_to_shell|url/host.cpp|#include \"shell/shell.hpp\"|fail"
-  "config_to_gtk|config/app_config.cpp|#include \"shell/gtk/app/renderer.hpp\"|fail"
+  "config_to_gtk|config/app_config.cpp|#include \"shell/gtk/core/renderer.hpp\"|fail"
   "config_to_app|config/app_config.cpp|#include \"app/connect.hpp\"|fail"
   "gtk_to_app|shell/gtk/window.cpp|#include \"app/connect.hpp\"|fail"
   "gtk_to_fake|shell/gtk/window.cpp|#include \"shell/fake/fake_shell.hpp\"|fail"

@@ -12,7 +12,7 @@
 #include "shell/gtk/window/page_printing.hpp"
 #include "shell/gtk/window/page_recovery.hpp"
 #include "shell/gtk/window/remembered_window.hpp"
-#include "shell/gtk/app/renderer.hpp"
+#include "shell/gtk/core/renderer.hpp"
 #include "shell/gtk/window/user_input.hpp"
 #include "shell/gtk/window/window_background.hpp"
 #include "shell/gtk/core/webkit_window.hpp"

@@ -1,4 +1,4 @@
-#include "shell/gtk/app/renderer.hpp"
+#include "shell/gtk/core/renderer.hpp"
 
 #include <glib.h>
 

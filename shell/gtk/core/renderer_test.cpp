@@ -1,6 +1,6 @@
 // The renderer choice gives way to whatever the user set in the environment, and on a
 // machine without a GPU render node it is GTK's GL renderer with WebKit compositing off.
-#include "shell/gtk/app/renderer.hpp"
+#include "shell/gtk/core/renderer.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "shell/gtk/app/command_line.hpp"
 #include "shell/gtk/downloads/downloads.hpp"
 #include "shell/gtk/desktop/front_window.hpp"
-#include "shell/gtk/app/renderer.hpp"
+#include "shell/gtk/core/renderer.hpp"
 #include "shell/gtk/schemes/schemes.hpp"
 #include "shell/gtk/guard/top_frame_channel.hpp"
 #include "shell/gtk/app/single_instance.hpp"
