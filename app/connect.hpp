@@ -17,8 +17,11 @@ namespace velomir::app {
 
 inline constexpr const char* kMainWindowLabel = "main";
 
-// One connection attempt, start to end: probes the server, records the connection and
-// sends "main" on. Blocks for up to the probe's deadline; call it on a worker thread.
+// One connection attempt, start to end: probes the server (through the proxy the web
+// view would take), records the connection and sends "main" on. A server that can't be
+// reached gives "offline"; one whose certificate isn't trusted gives
+// kUntrustedCertificateText instead, since that is no outage. Blocks for up to the
+// probe's deadline; call it on a worker thread.
 // `resume`: the address whose load failed, where the start page wants the user back;
 // followed only when the guard admits it once connected, else the web app opens.
 Result<void> connect_now(const shell::AppHandle& app,

@@ -5,8 +5,11 @@
 
 #include "app/allowed.hpp"
 #include "app/connect.hpp"
+#include "app/server_probe.hpp"
 #include "app/test_support/app_on_fake_shell.hpp"
+#include "app/test_support/forwarding_proxy.hpp"
 #include "app/test_support/local_http_server.hpp"
+#include "app/test_support/self_signed_certificate.hpp"
 #include "shell/acl/registry.hpp"
 
 namespace velomir::app {
@@ -19,6 +22,18 @@ using test_support::LocalHttpServer;
 
 constexpr const char* kIssuer = "https://login.velomir.test/realms/club";
 constexpr const char* kIssuerOrigin = "https://login.velomir.test";
+
+// Sets an environment variable for its lifetime and removes it afterwards.
+class VariableForTheTest {
+ public:
+  VariableForTheTest(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
+  ~VariableForTheTest() { unsetenv(name_); }
+  VariableForTheTest(const VariableForTheTest&) = delete;
+  VariableForTheTest& operator=(const VariableForTheTest&) = delete;
+
+ private:
+  const char* name_;
+};
 
 class ConnectOnTheShell : public testing::Test {
  protected:
@@ -84,6 +99,37 @@ TEST_F(ConnectOnTheShell, UnreachableServerChangesNothing) {
   EXPECT_TRUE(admitted().empty());
   EXPECT_FALSE(server_page_may("notify"));
   EXPECT_EQ(running_->run_ui_work(), 0u);
+}
+
+// The shell's proxy lookup (the in-memory shell's reads http_proxy) decides the probe's
+// way out: here the only one, since the server's name resolves nowhere but at the proxy.
+TEST_F(ConnectOnTheShell, ProbesThroughTheProxyTheShellNames) {
+  test_support::ForwardingProxy proxy(test_support::ForwardingProxy::Hosts{{"velomir-server.test", "127.0.0.1"}});
+  VariableForTheTest http_proxy("http_proxy", proxy.address());
+  const std::string server = "http://velomir-server.test:" + std::to_string(server_.port());
+  test_support::ServerVariable variable(server);
+  PendingAnswer::Value answer = connect_from_start_page();
+  ASSERT_TRUE(answer.resolved) << answer.value;
+  EXPECT_EQ(proxy.log().log(), std::vector<std::string>{"GET " + server + "/api/config"});
+  EXPECT_EQ(admitted(), (Allowed::Origins{server, kIssuerOrigin}));
+}
+
+// Not "offline": the start page tells a certificate problem from an outage by this text.
+TEST_F(ConnectOnTheShell, AnUntrustedCertificateIsNoOutage) {
+  auto certificate = test_support::SelfSignedCertificate::create();
+  LocalHttpServer untrusted(certificate.certificate_file, certificate.key_file);
+  untrusted.routes().Get("/api/config", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("{}", "application/json");
+  });
+  untrusted.start();
+  test_support::ServerVariable variable(untrusted.origin());
+  PendingAnswer::Value answer = connect_from_start_page();
+  certificate.remove();
+  EXPECT_FALSE(answer.resolved);
+  EXPECT_EQ(answer.value, Json(std::string(kUntrustedCertificateText)));
+  EXPECT_NE(answer.value, Json("offline"));
+  EXPECT_TRUE(admitted().empty());
+  EXPECT_FALSE(server_page_may("notify"));
 }
 
 TEST_F(ConnectOnTheShell, NoMainWindowAfterTheOriginsWereRecorded) {

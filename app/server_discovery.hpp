@@ -11,10 +11,12 @@
 
 namespace velomir::app {
 
-// GETs base + "/api/config" and turns the answer into the web-app address and origin
-// list. Errors: "offline" when the probe fails, or the URL parser's message when
+// GETs base + "/api/config" (through the proxies that `proxies` gives, straight without
+// it) and turns the answer into the web-app address and origin list. Errors: the
+// probe's ("offline", or kUntrustedCertificateText), or the URL parser's message when
 // base + "/app/" is no URL. Blocks for up to `deadline`; call it on a worker thread.
 Result<ServerOrigins> discover_server(std::string_view base_address,
-                                      std::chrono::milliseconds deadline = kProbeDeadline);
+                                      std::chrono::milliseconds deadline = kProbeDeadline,
+                                      const ProxyLookup& proxies = {});
 
 }  // namespace velomir::app

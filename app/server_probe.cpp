@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/curl_library.hpp"
+#include "app/probe_proxy.hpp"
 #include "url/url_utf8.hpp"
 #include "shell/command_errors.hpp"
 #include "url/url.hpp"
@@ -13,6 +15,7 @@ namespace velomir::app {
 namespace {
 
 using shell::offline;
+using Clock = std::chrono::steady_clock;
 
 struct CurlEasyDeleter {
   const CurlLibrary* curl;
@@ -41,6 +44,7 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
 // libcurl guesses a scheme for addresses without one and accepts forms a browser would
 // not, so the address is parsed by the URL Standard first and only its serialization
 // goes to libcurl. User name and password are dropped: the probe sends no credentials.
+// Redirect targets pass here too, which keeps them to http and https.
 Result<std::string> request_address(std::string_view probe_url) {
   Result<url::Url> parsed = url::parse(probe_url);
   if (!parsed.ok()) return offline();
@@ -55,25 +59,33 @@ std::string user_agent(const CurlLibrary& lib) {
   return std::string("libcurl/") + lib.version_info(CURLVERSION_NOW)->version;
 }
 
-bool configure(const CurlLibrary& lib, CURL* curl, const std::string& address,
-               std::chrono::milliseconds deadline, BodySink& sink, const std::string& agent) {
+// A certificate that fails verification, of the server or of an https proxy: expired,
+// for another name, or from an authority the system doesn't know.
+bool untrusted_certificate(CURLcode code) {
+  return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_ISSUER_ERROR ||
+         code == CURLE_SSL_INVALIDCERTSTATUS;
+}
+
+Error untrusted_certificate_error() {
+  return fail(ErrorCode::kOffline, std::string(kUntrustedCertificateText));
+}
+
+// What stays the same for every request of one probe.
+bool configure(const CurlLibrary& lib, CURL* curl, BodySink& sink, const std::string& agent) {
   bool ok = true;
   auto set = [&](CURLoption option, auto value) {
     ok = ok && lib.easy_setopt(curl, option, value) == CURLE_OK;
   };
-  set(CURLOPT_URL, address.c_str());
   set(CURLOPT_HTTPGET, 1L);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_FOLLOWLOCATION, 1L);
-  set(CURLOPT_MAXREDIRS, kProbeMaxRedirects);
-  set(CURLOPT_TIMEOUT_MS, static_cast<long>(deadline.count()));
+  // Redirects are followed here, not by libcurl: each address may need another proxy.
+  set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kProbeConnectTimeout.count()));
   // Without this libcurl uses SIGALRM for name resolution time-outs, which is not safe
   // on a worker thread.
   set(CURLOPT_NOSIGNAL, 1L);
-  // An empty proxy overrides http_proxy, https_proxy, ALL_PROXY and the rest.
-  set(CURLOPT_PROXY, "");
+  // The lookup has already applied no_proxy; libcurl must not apply its own reading.
+  set(CURLOPT_NOPROXY, "");
   set(CURLOPT_ACCEPT_ENCODING, "gzip");
   set(CURLOPT_USERAGENT, agent.c_str());
   set(CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
@@ -82,10 +94,21 @@ bool configure(const CurlLibrary& lib, CURL* curl, const std::string& address,
   // Tests run their own HTTPS server with a private CA; production leaves it unset.
   if (const char* ca_file = std::getenv("SSL_CERT_FILE"); ca_file != nullptr && *ca_file) {
     set(CURLOPT_CAINFO, ca_file);
+    set(CURLOPT_PROXY_CAINFO, ca_file);
   }
   set(CURLOPT_WRITEFUNCTION, &collect_body);
   set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
   return ok;
+}
+
+// One request of the probe: its address, its proxy ("" for none: an empty proxy also
+// overrides http_proxy, https_proxy, ALL_PROXY and the rest) and what is left of the
+// deadline.
+bool aim(const CurlLibrary& lib, CURL* curl, const std::string& address, const std::string& proxy,
+         std::chrono::milliseconds left) {
+  return lib.easy_setopt(curl, CURLOPT_URL, address.c_str()) == CURLE_OK &&
+         lib.easy_setopt(curl, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK &&
+         lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count())) == CURLE_OK;
 }
 
 }  // namespace
@@ -94,8 +117,8 @@ void preload_http_client() {
   std::thread([] { curl_library(); }).detach();
 }
 
-Result<std::string> probe_server_config(std::string_view probe_url,
-                                        std::chrono::milliseconds deadline) {
+Result<std::string> probe_server_config(std::string_view probe_url, std::chrono::milliseconds deadline,
+                                        const ProxyLookup& proxies) {
   Result<std::string> address = request_address(probe_url);
   if (!address.ok()) return address.error();
 
@@ -106,15 +129,35 @@ Result<std::string> probe_server_config(std::string_view probe_url,
   if (!curl) return offline();
   BodySink sink;
   const std::string agent = user_agent(*lib);
-  if (!configure(*lib, curl.get(), *address, deadline, sink, agent)) return offline();
+  if (!configure(*lib, curl.get(), sink, agent)) return offline();
 
-  if (lib->easy_perform(curl.get()) != CURLE_OK || sink.too_long) return offline();
-  long status = 0;
-  if (lib->easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
-    return offline();
+  const Clock::time_point give_up = Clock::now() + deadline;
+  for (long redirects = 0;; ++redirects) {
+    std::optional<std::string> proxy = proxies ? probe_proxy(proxies(*address)) : std::string();
+    if (!proxy) return offline();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now());
+    if (left.count() <= 0) return offline();
+    sink = BodySink{};
+    if (!aim(*lib, curl.get(), *address, *proxy, left)) return offline();
+
+    const CURLcode code = lib->easy_perform(curl.get());
+    if (untrusted_certificate(code)) return untrusted_certificate_error();
+    if (code != CURLE_OK || sink.too_long) return offline();
+    long status = 0;
+    if (lib->easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return offline();
+    // libcurl names the next address for a redirect status with a Location, resolved
+    // against this one; a redirect status without one is the final answer.
+    char* next = nullptr;
+    if (lib->easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &next) != CURLE_OK) return offline();
+    if (status >= 300 && status < 400 && next != nullptr) {
+      if (redirects == kProbeMaxRedirects) return offline();
+      address = request_address(next);
+      if (!address.ok()) return address.error();
+      continue;
+    }
+    if (status <= 0 || status >= 400) return offline();
+    return url::to_valid_utf8(sink.bytes);
   }
-  if (status <= 0 || status >= 400) return offline();
-  return url::to_valid_utf8(sink.bytes);
 }
 
 }  // namespace velomir::app

@@ -5,23 +5,41 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/test_support/forwarding_proxy.hpp"
 #include "app/test_support/gzip.hpp"
 #include "app/test_support/local_http_server.hpp"
+#include "app/test_support/self_signed_certificate.hpp"
 #include "app/test_support/test_certificates.hpp"
 
 namespace velomir::app {
 namespace {
 
 using namespace std::chrono_literals;
+using velomir::test_support::ForwardingProxy;
 using velomir::test_support::LocalHttpServer;
 
 constexpr const char* kConfigJson = R"({"oidc":{"issuer":"https://login.test"}})";
 constexpr const char* kBinary = "application/octet-stream";  // never re-compressed
+// A name that resolves nowhere but at the test's proxy: only the proxy leads to it.
+constexpr const char* kProxyOnlyHost = "velomir-server.test";
+
+// A proxy lookup that always answers `proxies`, noting the addresses it was asked for.
+struct FixedLookup {
+  std::vector<std::string> proxies;
+  std::shared_ptr<std::vector<std::string>> asked = std::make_shared<std::vector<std::string>>();
+  ProxyLookup lookup() const {
+    return [*this](const std::string& address) {
+      asked->push_back(address);
+      return proxies;
+    };
+  }
+};
 
 // Sets environment variables for one test and puts the old values back afterwards.
 class ScopedEnvironment {
@@ -209,6 +227,66 @@ TEST_F(ServerProbeTest, IgnoresProxyEnvironment) {
   EXPECT_EQ(*result, kConfigJson);
 }
 
+// ---- proxies --------------------------------------------------------------------------
+
+// The proxy is the only way out: the server's name resolves nowhere else.
+TEST_F(ServerProbeTest, ReachesAServerThatOnlyTheProxyKnows) {
+  ForwardingProxy proxy(ForwardingProxy::Hosts{{kProxyOnlyHost, "127.0.0.1"}});
+  const std::string address =
+      "http://" + std::string(kProxyOnlyHost) + ":" + std::to_string(server_.port()) + "/api/config";
+  FixedLookup through{{proxy.address()}};
+  Result<std::string> result = probe_server_config(address, kProbeDeadline, through.lookup());
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(*result, kConfigJson);
+  EXPECT_EQ(*through.asked, std::vector<std::string>{address});
+  EXPECT_EQ(proxy.log().log(), std::vector<std::string>{"GET " + address});
+  ASSERT_EQ(seen_headers().size(), 1u);
+
+  // What bypassing the proxy gives: no way to the server at all.
+  EXPECT_EQ(probe_server_config(address).error().message, "offline");
+}
+
+// A proxy that is down is not bypassed, though the server could be reached without it.
+TEST_F(ServerProbeTest, ADeadProxyIsNotBypassed) {
+  FixedLookup through{{"http://127.0.0.1:" + std::to_string(velomir::test_support::closed_port())}};
+  Result<std::string> result = probe_server_config(url("/api/config"), kProbeDeadline, through.lookup());
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, "offline");
+  EXPECT_TRUE(seen_headers().empty());
+}
+
+// The lookup has the last word: libcurl's own reading of the environment (a proxy here,
+// and a no_proxy that would exempt nothing) plays no part.
+TEST_F(ServerProbeTest, ADirectAnswerGoesStraightWhateverTheEnvironmentSays) {
+  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(velomir::test_support::closed_port());
+  ScopedEnvironment environment;
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) environment.set(name, dead_proxy);
+  environment.set("no_proxy", "example.org");
+  FixedLookup direct{{"direct://"}};
+  Result<std::string> result = probe_server_config(url("/api/config"), kProbeDeadline, direct.lookup());
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(*result, kConfigJson);
+
+  // And a proxy named by the lookup is taken though no_proxy lists the server's host.
+  ForwardingProxy proxy;
+  environment.set("no_proxy", "127.0.0.1");
+  environment.set("NO_PROXY", "127.0.0.1");
+  FixedLookup through{{proxy.address()}};
+  ASSERT_TRUE(probe_server_config(url("/api/config"), kProbeDeadline, through.lookup()).ok());
+  EXPECT_EQ(proxy.log().log(), std::vector<std::string>{"GET " + url("/api/config")});
+}
+
+TEST_F(ServerProbeTest, NoUsableProxyIsOffline) {
+  for (const std::vector<std::string>& answer :
+       {std::vector<std::string>{}, std::vector<std::string>{"ftp://127.0.0.1:21"}}) {
+    FixedLookup lookup{answer};
+    Result<std::string> result = probe_server_config(url("/api/config"), kProbeDeadline, lookup.lookup());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message, "offline");
+  }
+  EXPECT_TRUE(seen_headers().empty());
+}
+
 TEST(ServerProbe, RefusedConnectionIsOffline) {
   Result<std::string> result = probe_server_config(
       "http://127.0.0.1:" + std::to_string(velomir::test_support::closed_port()) + "/api/config");
@@ -327,12 +405,110 @@ TEST_F(ServerProbeTlsTest, FollowsRedirectsBetweenHttpAndHttps) {
   EXPECT_EQ(*result, kConfigJson);
 }
 
-TEST_F(ServerProbeTlsTest, UnknownCaIsOffline) {
+// Not an outage: the server answers, but with a certificate no one the system trusts
+// has signed. The start page must not send the user to check the internet.
+TEST_F(ServerProbeTlsTest, UnknownCaIsAnUntrustedCertificate) {
   ScopedEnvironment environment;
   environment.set("SSL_CERT_FILE", std::nullopt);
   Result<std::string> result = probe_server_config(server_->origin() + "/api/config");
   ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, kUntrustedCertificateText);
+}
+
+TEST_F(ServerProbeTlsTest, SelfSignedCertificateIsUntrusted) {
+  ScopedEnvironment environment;
+  environment.set("SSL_CERT_FILE", certificates_.ca_file);  // trusting the test CA changes nothing
+  auto self_signed = velomir::test_support::SelfSignedCertificate::create();
+  LocalHttpServer server(self_signed.certificate_file, self_signed.key_file);
+  server.routes().Get("/api/config", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content(kConfigJson, kBinary);
+  });
+  server.start();
+  Result<std::string> result = probe_server_config(server.origin() + "/api/config");
+  self_signed.remove();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, kUntrustedCertificateText);
+}
+
+// The server's certificate is trusted but names 127.0.0.1 and localhost only.
+TEST_F(ServerProbeTlsTest, CertificateForAnotherNameIsUntrusted) {
+  ScopedEnvironment environment;
+  environment.set("SSL_CERT_FILE", certificates_.ca_file);
+  ForwardingProxy proxy(ForwardingProxy::Hosts{{kProxyOnlyHost, "127.0.0.1"}});
+  FixedLookup through{{proxy.address()}};
+  Result<std::string> result = probe_server_config(
+      "https://" + std::string(kProxyOnlyHost) + ":" + std::to_string(server_->port()) + "/api/config",
+      kProbeDeadline, through.lookup());
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, kUntrustedCertificateText);
+  EXPECT_EQ(proxy.log().count("CONNECT " + std::string(kProxyOnlyHost) + ":" + std::to_string(server_->port())), 1u);
+}
+
+TEST_F(ServerProbeTlsTest, RedirectToAnUntrustedServerIsUntrusted) {
+  ScopedEnvironment environment;
+  environment.set("SSL_CERT_FILE", std::nullopt);
+  LocalHttpServer plain;
+  const std::string target = server_->origin() + "/api/config";
+  plain.routes().Get("/api/config", [&](const httplib::Request&, httplib::Response& r) {
+    r.set_redirect(target, 302);
+  });
+  plain.start();
+  Result<std::string> result = probe_server_config(plain.origin() + "/api/config");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, kUntrustedCertificateText);
+}
+
+// A TLS failure that is no certificate's: the server doesn't speak TLS at all.
+TEST_F(ServerProbeTlsTest, HttpsToAPlainServerIsOffline) {
+  LocalHttpServer plain;
+  plain.routes().Get("/api/config", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content(kConfigJson, kBinary);
+  });
+  plain.start();
+  Result<std::string> result =
+      probe_server_config("https://127.0.0.1:" + std::to_string(plain.port()) + "/api/config");
+  ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message, "offline");
+}
+
+TEST_F(ServerProbeTlsTest, TunnelsThroughTheProxyTheLookupNames) {
+  ScopedEnvironment environment;
+  environment.set("SSL_CERT_FILE", certificates_.ca_file);
+  ForwardingProxy proxy;
+  FixedLookup through{{proxy.address()}};
+  const std::string address = server_->origin() + "/api/config";
+  Result<std::string> result = probe_server_config(address, kProbeDeadline, through.lookup());
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(*result, kConfigJson);
+  EXPECT_EQ(*through.asked, std::vector<std::string>{address});
+  EXPECT_EQ(proxy.log().log(), std::vector<std::string>{"CONNECT 127.0.0.1:" + std::to_string(server_->port())});
+}
+
+// Each address of a redirect chain takes its own way out, as the engine's requests do:
+// here the plain address goes through the proxy and the https one goes straight.
+TEST_F(ServerProbeTlsTest, EveryRedirectTargetIsLookedUpAnew) {
+  ScopedEnvironment environment;
+  environment.set("SSL_CERT_FILE", certificates_.ca_file);
+  ForwardingProxy proxy(ForwardingProxy::Hosts{{kProxyOnlyHost, "127.0.0.1"}});
+  LocalHttpServer plain;
+  const std::string target = server_->origin() + "/api/config";
+  plain.routes().Get("/api/config", [&](const httplib::Request&, httplib::Response& r) {
+    r.set_redirect(target, 301);
+  });
+  plain.start();
+  auto asked = std::make_shared<std::vector<std::string>>();
+  ProxyLookup lookup = [&, asked](const std::string& address) {
+    asked->push_back(address);
+    return address.rfind("http://", 0) == 0 ? std::vector<std::string>{proxy.address()}
+                                            : std::vector<std::string>{"direct://"};
+  };
+  const std::string first =
+      "http://" + std::string(kProxyOnlyHost) + ":" + std::to_string(plain.port()) + "/api/config";
+  Result<std::string> result = probe_server_config(first, kProbeDeadline, lookup);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(*result, kConfigJson);
+  EXPECT_EQ(*asked, (std::vector<std::string>{first, target}));
+  EXPECT_EQ(proxy.log().log(), std::vector<std::string>{"GET " + first});
 }
 
 TEST_F(ServerProbeTlsTest, PlainHttpToATlsPortIsOffline) {
