@@ -1,34 +1,13 @@
-// The two plug-ins of the GTK backend: desktop notifications (with the script that
-// gives pages the standard Notification interface) and the URL opener.
+// The two plug-ins on Linux: desktop notifications over D-Bus (with the page script
+// that gives pages the standard Notification interface) and the URL opener.
 #include "shell/app_core.hpp"
 #include "shell/gtk/desktop/notification_service.hpp"
 #include "shell/gtk/desktop/url_opener.hpp"
+#include "shell/page_scripts.hpp"
 
 namespace velomir::shell {
 
 namespace {
-
-// Pages keep the standard Notification interface, which reports permission "granted"
-// and shows nothing: native notifications go through `notify`, whose rules (the window
-// not in front, the cut) a page can't get around this way.
-constexpr const char* kNotificationPageScript = R"JS((() => {
-  class Notification extends EventTarget {
-    constructor(title, options = {}) {
-      super();
-      this.title = String(title);
-      this.body = options.body === undefined ? '' : String(options.body);
-      this.icon = options.icon;
-    }
-    static get permission() { return 'granted'; }
-    static requestPermission(callback) {
-      const answer = Promise.resolve('granted');
-      if (typeof callback === 'function') answer.then(callback);
-      return answer;
-    }
-    close() {}
-  }
-  Object.defineProperty(window, 'Notification', { value: Notification, writable: true, configurable: true });
-})();)JS";
 
 class NotificationPlugin final : public Plugin, public NotificationService {
  public:
@@ -44,7 +23,7 @@ class NotificationPlugin final : public Plugin, public NotificationService {
         });
     return {};
   }
-  std::string page_script() const override { return kNotificationPageScript; }
+  std::string page_script() const override { return notification_page_script(); }
   Result<void> show(const Notification& notification) override {
     return service_->show(notification.title, notification.body);
   }
