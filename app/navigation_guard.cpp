@@ -1,4 +1,5 @@
 #include "app/navigation_guard.hpp"
+#include "url/url_kinds.hpp"
 
 #include <algorithm>
 #include <array>
@@ -43,11 +44,11 @@ NavigationVerdict judge_navigation(const url::Url& target, Allowed& allowed, std
 }
 
 bool is_admitted_web_address(const url::Url& address, Allowed& allowed) {
-  return (address.scheme == "http" || address.scheme == "https") && origin_admitted(address.origin(), allowed);
+  return url::is_http_or_https(address) && origin_admitted(address.origin(), allowed);
 }
 
 bool may_ask_permissions(const url::Url& page, Allowed& allowed) {
-  return (page.scheme == "http" || page.scheme == "https") && origin_admitted(page.origin(), allowed);
+  return url::is_http_or_https(page) && origin_admitted(page.origin(), allowed);
 }
 
 shell::NavigationDecision navigation_guard(const shell::AppHandle& app, const url::Url& target) {

@@ -6,6 +6,7 @@
 #include "app/connect.hpp"
 #include "app/connection_attempts.hpp"
 #include "app/navigation_guard.hpp"
+#include "url/url_kinds.hpp"
 
 namespace velomir::app {
 
@@ -31,7 +32,7 @@ std::string printable(const std::string& text) {
 }
 
 bool is_web_address(const url::Url& address) {
-  return address.scheme == "http" || address.scheme == "https";
+  return url::is_http_or_https(address);
 }
 
 Result<void> open_in_main(const shell::AppHandle& app, const url::Url& address) {

@@ -5,6 +5,7 @@
 
 #include "base/result.hpp"
 #include "url/url.hpp"
+#include "url/url_kinds.hpp"
 
 namespace velomir::shell {
 
@@ -18,7 +19,7 @@ enum class Source {
   kData,  // the address is the content
 };
 
-bool is_web_scheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
+bool is_web_scheme(const std::string& scheme) { return url::is_http_or_https_scheme(scheme); }
 
 Source source_of(const url::Url& address) {
   if (is_web_scheme(address.scheme)) return Source::kWeb;

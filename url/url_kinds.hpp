@@ -7,8 +7,11 @@
 
 namespace velomir::url {
 
-// An address of the web: its scheme is http or https.
-inline bool is_http_or_https(const Url& url) { return url.scheme == "http" || url.scheme == "https"; }
+// A scheme of the web: http or https (as the URL parser gives it, in lower case).
+inline bool is_http_or_https_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
+
+// An address of the web.
+inline bool is_http_or_https(const Url& url) { return is_http_or_https_scheme(url.scheme); }
 
 // Exactly about:blank, the empty document a new window starts with.
 inline bool is_about_blank(const Url& url) {
