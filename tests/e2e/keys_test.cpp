@@ -1,5 +1,6 @@
 // The window's keys, pressed with xdotool on a virtual display against the real
-// velomir: reload, zoom (keys and Ctrl with the wheel), back and forward, print.
+// velomir: reload, zoom (keys and Ctrl with the wheel), back and forward, print, find,
+// full screen and close, and the page's first say over them.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,155 +11,14 @@
 
 #include "tests/e2e/desktop_peers.hpp"
 #include "tests/e2e/harness.hpp"
+#include "tests/e2e/keys_fixture.hpp"
 
 namespace velomir::e2e {
 namespace {
 
 using nlohmann::json;
 
-// Both pages of the web app report to the server, each report numbered in the order
-// the page made it: every time they are shown (with a per-tab load count, so a reload
-// is told apart from a first load), every change of their width in CSS pixels (which
-// is how zoom shows from inside a page), print() calls, and every F9 pressed. "n" takes
-// the first page to the second, so there is history to go back in. "k" toggles the
-// page trying to keep Ctrl+P for itself, as a web editor with its own print dialog
-// would.
-constexpr char kPageScript[] = R"JS(
-const loads = Number(sessionStorage.getItem(location.pathname) || 0) + 1;
-sessionStorage.setItem(location.pathname, String(loads));
-let sequence = 0;
-function report(kind) {
-  fetch('/report', {method: 'POST', body: JSON.stringify({kind: kind, page: location.pathname,
-      loads: loads, width: window.innerWidth, sequence: ++sequence})});
-}
-window.print = () => report('print');
-let width = window.innerWidth;
-setInterval(() => {
-  if (window.innerWidth !== width) { width = window.innerWidth; report('width'); }
-}, 50);
-addEventListener('pageshow', () => report('show'));
-// Where the selection starts, in characters from the start of the page's text: the
-// find bar selects each match it moves to.
-document.addEventListener('selectionchange', () => {
-  const selection = getSelection();
-  if (!selection.rangeCount || selection.isCollapsed) return;
-  const range = document.createRange();
-  range.setStart(document.body, 0);
-  range.setEnd(selection.getRangeAt(0).startContainer, selection.getRangeAt(0).startOffset);
-  fetch('/report', {method: 'POST', body: JSON.stringify({kind: 'selection', page: location.pathname,
-      text: selection.toString(), at: range.toString().length, sequence: ++sequence})});
-});
-let keepPrintKey = false;
-addEventListener('keydown', (event) => {
-  if (event.key === 'F9') report('key');
-  if (event.key === 'Escape') report('escape');
-  if (event.key === 'n') location.href = '/app/second.html';
-  if (event.key === 'k') { keepPrintKey = !keepPrintKey; report(keepPrintKey ? 'keep' : 'release'); }
-  if (keepPrintKey && event.ctrlKey && event.key === 'p') { event.preventDefault(); report('own-print'); }
-});
-)JS";
-
-std::string page(const std::string& title) {
-  return "<!doctype html><html><head><meta charset=utf-8><title>" + title +
-         "</title></head><body style='height:4000px'><p>" + title + "</p>" +
-         "<p>Een doelpunt, nog een Doelpunt en het winnende doelpunt.</p><script>" +
-         kPageScript + "</script></body></html>";
-}
-
-class Keys : public ::testing::Test {
- protected:
-  void SetUp() override {
-    server_.http().Get("/api/config", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("{}", "application/json");
-    });
-    server_.http().Get("/app/", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content(page("first"), "text/html");
-    });
-    server_.http().Get("/app/second.html", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content(page("second"), "text/html");
-    });
-    server_.start();
-    app_ = desktop_.launch_velomir({{"VELOMIR_SERVER", server_.origin()}});
-    std::optional<std::string> window = desktop_.find_window("VeloMir", 20s);
-    ASSERT_TRUE(window) << app_->stderr_text();
-    window_ = *window;
-    ASSERT_TRUE(eventually([&] { return last("show", "/app/").has_value(); }, 30s))
-        << app_->stderr_text();
-    ASSERT_TRUE(window_reaches("/app/")) << all_reports();
-  }
-
-  void TearDown() override {
-    if (!window_.empty()) desktop_.close_window(window_);
-    if (app_) app_->wait(10s);
-  }
-
-  std::vector<json> reports(const std::string& kind) const {
-    std::vector<json> out;
-    for (const std::string& body : server_.reports()) {
-      json report = json::parse(body, nullptr, false);
-      if (report.is_object() && report.value("kind", "") == kind) out.push_back(report);
-    }
-    return out;
-  }
-
-  std::optional<json> last(const std::string& kind, const std::string& page) const {
-    auto all = reports(kind);
-    for (auto report = all.rbegin(); report != all.rend(); ++report) {
-      if ((*report)["page"] == page) return *report;
-    }
-    return std::nullopt;
-  }
-
-  std::string all_reports() const {
-    std::string out;
-    for (const std::string& body : server_.reports()) out += body + "\n";
-    for (const auto& request : server_.requests()) out += request.method + " " + request.path + "\n";
-    return out + app_->stderr_text();
-  }
-
-  // Keys go to whichever window has the focus: give it to ours first.
-  void press(const std::string& keys) {
-    desktop_.xdotool({"windowfocus", "--sync", window_});
-    desktop_.xdotool({"key", "--clearmodifiers", keys});
-  }
-
-  // A page's scripts can run, and report, before the window has taken in that the page
-  // replaced the previous one; a key pressed then would act on the page before. Pressing
-  // F9 until this page reports it shows that the window's input goes to this page. (A
-  // key that no page took can come back from the engine much later, to whatever has
-  // the keyboard then, the find bar's entry say: F9 types nothing there.)
-  bool window_reaches(const std::string& page) {
-    std::size_t before = 0;
-    for (const json& report : reports("key")) before += report["page"] == page;
-    return eventually([&] {
-      press("F9");
-      std::size_t now = 0;
-      for (const json& report : reports("key")) now += report["page"] == page;
-      return now > before;
-    }, 30s, 2s);
-  }
-
-  // One wheel click (4 up, 5 down) over the page, with `modifier` held if not empty.
-  void wheel(const std::string& modifier, const std::string& button) {
-    desktop_.xdotool({"windowfocus", "--sync", window_});
-    desktop_.xdotool({"mousemove", "--window", window_, "400", "300"});
-    if (!modifier.empty()) desktop_.xdotool({"keydown", modifier});
-    desktop_.xdotool({"click", button});
-    if (!modifier.empty()) desktop_.xdotool({"keyup", modifier});
-  }
-
-  int width() const { return last("width", "/app/") ? (*last("width", "/app/"))["width"].get<int>()
-                                                     : (*last("show", "/app/"))["width"].get<int>(); }
-
-  bool width_becomes(const std::function<bool(int)>& wanted) const {
-    return eventually([&] { return wanted(width()); }, 15s);
-  }
-
-  Desktop desktop_;
-  TestServer server_;
-  std::unique_ptr<Process> app_;
-  std::string window_;
-};
+class Keys : public KeysFixture {};
 
 TEST_F(Keys, ReloadKeysLoadThePageAgain) {
   int loads = (*last("show", "/app/"))["loads"];
@@ -226,19 +86,56 @@ TEST_F(Keys, CtrlPCallsThePagesPrint) {
   EXPECT_EQ(reports("print").front()["page"], "/app/");
 }
 
-// The keys are the window's: a page that would keep Ctrl+P for itself never sees it,
-// and the key prints all the same.
-TEST_F(Keys, TheKeysAreTheWindowsNotThePages) {
-  press("k");
-  ASSERT_TRUE(eventually([&] { return !reports("keep").empty(); }, 15s)) << all_reports();
-  press("ctrl+p");
-  ASSERT_TRUE(eventually([&] { return !reports("print").empty(); }, 15s)) << all_reports();
-  // The page reports each key in the order it gets them: once "k" has come through
-  // again, a Ctrl+P that reached the page would have been reported before it.
-  press("k");
-  ASSERT_TRUE(eventually([&] { return !reports("release").empty(); }, 15s)) << all_reports();
-  EXPECT_TRUE(reports("own-print").empty()) << all_reports();
-  EXPECT_EQ(reports("print").size(), 1u) << all_reports();
+// The page has first say over its keys: a key it handles itself (preventDefault) is
+// the page's, and VeloMir's shortcut for it does nothing. Once the page leaves the
+// keys again, the same keys print and open the find bar.
+TEST_F(Keys, AKeyThePageHandlesIsThePages) {
+  const int loads = (*last("show", "/app/"))["loads"];
+  ASSERT_TRUE(press_and_wait("k", "keep")) << all_reports();
+  const std::vector<std::string> kept{"ctrl+f", "ctrl+p", "F5",     "ctrl+r", "ctrl+plus",
+                                      "ctrl+minus", "F3", "ctrl+g", "F11",    "Escape"};
+  for (const std::string& keys : kept) {
+    SCOPED_TRACE(keys);
+    ASSERT_TRUE(press_and_wait(keys, "own")) << all_reports();
+  }
+  // Still the page's keyboard: had the find bar opened, F9 would go to its entry.
+  ASSERT_TRUE(window_reaches("/app/")) << all_reports();
+  ASSERT_TRUE(press_and_wait("k", "release")) << all_reports();
+  // The page reports each key in the order it gets them: anything the kept keys had
+  // set off in the window (a print, a reload, a zoom) would have shown by now.
+  EXPECT_EQ(reports("own").size(), kept.size()) << all_reports();
+  EXPECT_TRUE(reports("print").empty()) << all_reports();
+  EXPECT_TRUE(reports("width").empty()) << all_reports();
+  EXPECT_EQ((*last("show", "/app/"))["loads"], loads) << all_reports();
+
+  // Left to the window, Ctrl+P prints and Ctrl+F opens the find bar, which takes what
+  // is typed next.
+  ASSERT_TRUE(press_and_wait("ctrl+p", "print")) << all_reports();
+  const std::size_t before = report_count();
+  press("ctrl+f");
+  desktop_.xdotool({"key", "--delay", "50", "d", "o", "e", "l", "p", "u", "n", "t"});
+  ASSERT_TRUE(eventually([&] {
+    for (const json& selection : reports("selection", before)) {
+      if (g_ascii_strcasecmp(selection.value("text", "").c_str(), "doelpunt") == 0) return true;
+    }
+    return false;
+  }, 15s)) << all_reports();
+  EXPECT_TRUE(reports("key", before).empty()) << all_reports();
+  EXPECT_EQ(reports("own").size(), kept.size()) << all_reports();
+}
+
+// Ctrl+W and Ctrl+Q close the window even when the page would keep them.
+TEST_F(Keys, CtrlWAndCtrlQCloseEvenWhenThePageKeepsThem) {
+  for (const char* keys : {"ctrl+w", "ctrl+q"}) {
+    SCOPED_TRACE(keys);
+    if (!app_) launch();
+    ASSERT_TRUE(press_and_wait("k", "keep")) << all_reports();
+    press(keys);
+    EXPECT_EQ(app_->wait(15s), std::optional<int>(0)) << app_->stderr_text();
+    window_.clear();
+    app_.reset();
+  }
+  EXPECT_TRUE(reports("own").empty()) << all_reports();
 }
 
 // Ctrl+F opens the find bar and takes the keyboard: what is typed searches the page,
@@ -319,14 +216,29 @@ TEST_F(KeysWithWindowManager, F11TogglesFullScreenAndEscapeLeavesIt) {
   ASSERT_TRUE(eventually([&] { return !full_screen(); }, 15s));
   press("F11");
   ASSERT_TRUE(eventually([&] { return full_screen(); }, 15s));
+  // The page sees Escape first; left by the page, it leaves full screen.
   press("Escape");
   ASSERT_TRUE(eventually([&] { return !full_screen(); }, 15s));
-  // Escape is the page's again once there is nothing of the window's to leave: the
-  // page sees the second one only.
+  ASSERT_TRUE(eventually([&] { return reports("escape").size() == 1u; }, 15s)) << all_reports();
+  // With nothing of the window's to leave, Escape is only the page's.
   press("Escape");
-  ASSERT_TRUE(eventually([&] { return !reports("escape").empty(); }, 15s)) << all_reports();
-  EXPECT_EQ(reports("escape").size(), 1u) << all_reports();
+  ASSERT_TRUE(eventually([&] { return reports("escape").size() == 2u; }, 15s)) << all_reports();
   EXPECT_FALSE(full_screen());
+}
+
+// A page that handles Escape itself (to close a dialog of its own, say) keeps it: the
+// window stays in full screen.
+TEST_F(KeysWithWindowManager, EscapeThePageKeepsLeavesFullScreenAlone) {
+  press("F11");
+  ASSERT_TRUE(eventually([&] { return full_screen(); }, 15s));
+  ASSERT_TRUE(press_and_wait("k", "keep")) << all_reports();
+  ASSERT_TRUE(press_and_wait("Escape", "own")) << all_reports();
+  ASSERT_TRUE(window_reaches("/app/")) << all_reports();
+  EXPECT_TRUE(full_screen());
+  // Once the page leaves Escape, it leaves full screen again.
+  ASSERT_TRUE(press_and_wait("k", "release")) << all_reports();
+  press("Escape");
+  ASSERT_TRUE(eventually([&] { return !full_screen(); }, 15s));
 }
 
 }  // namespace
