@@ -77,6 +77,17 @@ bool set_default_route(bool present) {
   return done;
 }
 
+// The network gone for the test's length: a test that failed half-way doesn't leave
+// the next without its starting state.
+class NetworkGone {
+ public:
+  NetworkGone() { (void)set_default_route(false); }
+  ~NetworkGone() { (void)set_default_route(false); }
+  NetworkGone(const NetworkGone&) = delete;
+  NetworkGone& operator=(const NetworkGone&) = delete;
+  bool come_back() { return set_default_route(true); }
+};
+
 std::function<bool(const TcpListener::Log&)> at_least(std::size_t n, const std::string& line) {
   return [n, line](const TcpListener::Log& log) {
     return static_cast<std::size_t>(std::count(log.begin(), log.end(), line)) >= n;
@@ -85,6 +96,7 @@ std::function<bool(const TcpListener::Log&)> at_least(std::size_t n, const std::
 
 TEST(NetworkReturn, TheStartPageTriesAgainAtOnceWhenTheNetworkComesBack) {
   if (!kNoPrivateNetwork.empty()) GTEST_SKIP() << "no network namespace of the test's own: " << kNoPrivateNetwork;
+  NetworkGone network;
   Desktop desktop;
   const int port = free_port();
   auto down = std::make_unique<RefusingServer>(port);
@@ -107,7 +119,7 @@ TEST(NetworkReturn, TheStartPageTriesAgainAtOnceWhenTheNetworkComesBack) {
     response.set_content(test_page("<script>report({ loaded: location.href })</script>"), "text/html");
   });
   server.start_on(port);
-  ASSERT_TRUE(set_default_route(true)) << std::strerror(errno);
+  ASSERT_TRUE(network.come_back()) << std::strerror(errno);
 
   // Well before the pause would have brought the next attempt.
   const bool asked = eventually([&] { return server.count("/api/config") >= 1; }, 8s, 20ms);
@@ -116,7 +128,6 @@ TEST(NetworkReturn, TheStartPageTriesAgainAtOnceWhenTheNetworkComesBack) {
                      << what_happened(*app, server);
   ASSERT_TRUE(eventually([&] { return !server.reports().empty(); }, 30s)) << what_happened(*app, server);
   EXPECT_EQ(nlohmann::json::parse(server.reports().front()).value("loaded", ""), server.origin() + "/app/");
-  EXPECT_TRUE(set_default_route(false));
 }
 
 }  // namespace
