@@ -28,8 +28,8 @@ add_custom_command(
 add_custom_target(velomir_layers ALL DEPENDS ${_velomir_layer_stamp})
 
 foreach(_target velomir_url velomir_shell_core velomir_shell_acl velomir_shell_assets
-                velomir_shell_gtk velomir_shell_fake velomir_config velomir_connect_core
-                velomir_app_lib)
+                velomir_shell_gtk velomir_shell_chromium velomir_shell_chromium_core velomir_shell_fake
+                velomir_config velomir_connect_core velomir_app_lib)
   if(TARGET ${_target})
     add_dependencies(${_target} velomir_layers)
   endif()
@@ -71,7 +71,7 @@ endfunction()
 
 if(TARGET velomir_shell_gtk)
   set(_velomir_backends velomir_shell_gtk velomir_shell_fake velomir_gtk_services
-      velomir_shell_gtk_assets PkgConfig::VELOMIR_GTK)
+      velomir_shell_gtk_assets PkgConfig::VELOMIR_GTK velomir_shell_chromium velomir_shell_chromium_core)
   foreach(_target velomir_app_lib velomir_shell velomir_config velomir_config_acl
                   velomir_config_assets velomir_connect_core)
     if(TARGET ${_target})
@@ -81,7 +81,8 @@ if(TARGET velomir_shell_gtk)
   # The app's unit tests run on the in-memory shell only.
   if(TARGET velomir_app_test)
     velomir_forbid_links(velomir_app_test velomir_shell_gtk velomir_gtk_services
-                         velomir_shell_gtk_assets PkgConfig::VELOMIR_GTK)
+                         velomir_shell_gtk_assets PkgConfig::VELOMIR_GTK velomir_shell_chromium
+                         velomir_shell_chromium_core)
   endif()
 endif()
 

@@ -297,6 +297,10 @@ Environment Desktop::environment() const {
   // engine still needs the system's settings schemas.
   env["GSETTINGS_SCHEMA_DIR"] = "/usr/share/glib-2.0/schemas";
   env["GTK_A11Y"] = "none";
+  // The engine the suite runs on: the test process's VELOMIR_TEST_ENGINE, WebKitGTK
+  // unless it says otherwise. A test of one engine asks for it in its own environment.
+  const char* engine = std::getenv("VELOMIR_TEST_ENGINE");
+  env["VELOMIR_ENGINE"] = engine && *engine ? engine : "webkit";
   return env;
 }
 

@@ -13,7 +13,7 @@ namespace {
 // Hands each address to the open handler. A refusal is the handler's to report in this
 // process; a later start that handed the address over is told too (on its own standard
 // error) and ends with status 1.
-int open_addresses(WebkitApp& core, const std::vector<std::string>& addresses,
+int open_addresses(detail::AppCore& core, const std::vector<std::string>& addresses,
                    GApplicationCommandLine* later_start) {
   if (!core.open) return 0;
   int status = 0;
@@ -27,7 +27,7 @@ int open_addresses(WebkitApp& core, const std::vector<std::string>& addresses,
 }
 
 int on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer data) {
-  auto& core = *static_cast<WebkitApp*>(data);
+  auto& core = *static_cast<detail::AppCore*>(data);
   if (!g_application_command_line_get_is_remote(line)) {
     // This process's own start: the setup hook opens the window first. Its arguments
     // were kept by the builder, since GLib was handed none.
@@ -46,13 +46,12 @@ int on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer d
 
 }  // namespace
 
-void take_command_lines(WebkitApp& core) {
-  g_signal_connect(core.gtk_app, "command-line", G_CALLBACK(on_command_line), &core);
+void take_command_lines(GApplication* app, detail::AppCore& core) {
+  g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), &core);
 }
 
-int hand_over_arguments(WebkitApp& core) {
+int hand_over_arguments(GApplication* app, detail::AppCore& core) {
   if (core.arguments.empty()) return 0;
-  GApplication* app = G_APPLICATION(core.gtk_app);
   if (!g_application_get_is_remote(app)) {
     // Only the lock file found the running app: without a session bus there is no way
     // to reach it, and the address would silently be lost.
@@ -70,5 +69,9 @@ int hand_over_arguments(WebkitApp& core) {
   argv.push_back(nullptr);
   return g_application_run(app, static_cast<int>(words.size()), argv.data());
 }
+
+void take_command_lines(WebkitApp& core) { take_command_lines(G_APPLICATION(core.gtk_app), core); }
+
+int hand_over_arguments(WebkitApp& core) { return hand_over_arguments(G_APPLICATION(core.gtk_app), core); }
 
 }  // namespace velomir::shell::gtk

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace velomir::shell::gtk {
 
@@ -61,6 +62,18 @@ Instance claim_instance(GApplication* app, const std::string& lock_path) {
     case Lock::not_ours: return Instance::lock_not_ours;
   }
   return Instance::secondary;
+}
+
+bool claim_primary_instance(GApplication* app, const std::string& identifier, const std::string& product_name) {
+  const std::string lock = instance_lock_path(identifier);
+  const Instance instance = claim_instance(app, lock);
+  if (instance == Instance::lock_not_ours) {
+    std::fprintf(stderr,
+                 "%s is not started again: %s is not a file of yours (a link, a folder or another "
+                 "user's file), so another instance is assumed to run; remove it if none does\n",
+                 product_name.c_str(), lock.c_str());
+  }
+  return instance == Instance::primary;
 }
 
 }  // namespace velomir::shell::gtk

@@ -1,10 +1,11 @@
 // One instance of the app per user: a second launch shows the running one's window
-// and ends, so the web profile is never opened by two processes at once.
+// and ends, so the web profile is never opened by two processes at once. GIO only, so
+// the program's every engine takes this one path.
 #pragma once
 
 #include <string>
 
-#include <gtk/gtk.h>
+#include <gio/gio.h>
 
 namespace velomir::shell::gtk {
 
@@ -25,5 +26,10 @@ Instance claim_instance(GApplication* app, const std::string& lock_path);
 
 // Where the lock file of an app with this identifier lives: the user's runtime folder.
 std::string instance_lock_path(const std::string& identifier);
+
+// claim_instance with the lock of the app with this identifier; says on standard error
+// why a lock that is not the user's keeps this start out. True when this process runs
+// the app.
+bool claim_primary_instance(GApplication* app, const std::string& identifier, const std::string& product_name);
 
 }  // namespace velomir::shell::gtk

@@ -1,0 +1,79 @@
+// A window of the Chromium backend: one of Chromium's app windows, that is one page
+// target, driven over its flatten-mode session.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/chromium/devtools_connection.hpp"
+#include "shell/chromium/execution_contexts.hpp"
+#include "shell/window_core.hpp"
+
+namespace velomir::shell::chromium {
+
+struct ChromiumApp;
+
+// What the window questions are answered from: the top document's own reports (its
+// isolated world) and Chromium's window state, kept current as they change.
+struct PresenceState {
+  bool focused = false;
+  bool visible = true;
+  bool minimized = false;
+  std::optional<int> window_id;  // Chromium's number of the window (Browser domain)
+};
+
+// Lives on the UI thread; other threads reach it only through post_to_ui.
+struct ChromiumWindow final : detail::WindowCore {
+  std::weak_ptr<ChromiumWindow> self;
+
+  // The page target, once Chromium has shown it: its id is also its main frame's.
+  DevToolsConnection* devtools = nullptr;
+  std::string target_id;
+  SessionId session;
+  // Set up (scripts, bindings) and running: navigations and scripts go to the page.
+  bool ready = false;
+  bool closed = false;
+
+  // The built-in page the window opens on; the last address asked for before ready.
+  std::string start_address;
+  std::optional<std::string> waiting_address;
+  // The built-in address the app sent the window to, until its request comes.
+  std::string app_builtin_request;
+  // The main frame's latest navigation as Chromium started it, and of which type.
+  std::string started_address;
+  std::string started_type;
+  // The last top-level address the window's rules admitted, and the document shown.
+  std::string admitted_top;
+  std::string shown_top;
+
+  ExecutionContexts contexts;
+  PresenceState presence;
+  // The inner size asked for at the first start, until it has been measured and set.
+  std::optional<std::pair<int, int>> wanted_inner_size;
+  std::vector<Subscription> subscriptions;
+
+  std::shared_ptr<ChromiumApp> chromium_app() const;
+  // A command to the page's session; nothing before the page is attached.
+  void send(std::string method, nlohmann::json params, DevToolsConnection::Reply reply = nullptr);
+  void subscribe(std::string method, EventHandler handler);
+  // Sends the page to `address` now (the window is ready).
+  void navigate(const std::string& address);
+
+  bool is_open() const override { return !closed; }
+  void go_to(const std::string& address) override;
+  void run_script(const std::string& script) override;
+  Result<bool> ask_focused() const override;
+  Result<bool> ask_minimized() const override;
+  Result<bool> ask_visible() const override;
+};
+
+inline ChromiumWindow& chromium_window(detail::WindowCore& window) { return static_cast<ChromiumWindow&>(window); }
+inline std::shared_ptr<ChromiumWindow> chromium_window(const std::shared_ptr<detail::WindowCore>& window) {
+  return std::static_pointer_cast<ChromiumWindow>(window);
+}
+
+}  // namespace velomir::shell::chromium

@@ -1,0 +1,72 @@
+#include "shell/chromium/request_interception.hpp"
+
+#include "shell/builtin.hpp"
+#include "shell/chromium/builtin_pages.hpp"
+#include "shell/chromium/chromium_app.hpp"
+#include "shell/chromium/chromium_window.hpp"
+#include "shell/chromium/json_fields.hpp"
+#include "shell/chromium/top_document_guard.hpp"
+
+namespace velomir::shell::chromium {
+
+namespace {
+
+void ignore_answer(Result<nlohmann::json>) {}
+
+bool is_builtin_address(const std::string& address) {
+  Result<url::Url> parsed = url::parse(address);
+  return parsed && is_builtin_origin(*parsed, kBuiltinPagesOrigin);
+}
+
+}  // namespace
+
+RequestInterception::RequestInterception(ChromiumApp& app, DevToolsConnection& connection)
+    : app_(app),
+      connection_(connection),
+      paused_(connection.subscribe("Fetch.requestPaused", [this](const nlohmann::json& params) { paused(params); })) {
+  const nlohmann::json patterns = {
+      {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
+      {{"urlPattern", std::string(kBuiltinPagesOrigin) + "/*"}, {"requestStage", "Request"}},
+  };
+  connection_.send("Fetch.enable", {{"patterns", patterns}}, [this](Result<nlohmann::json> answer) {
+    if (!answer) app_.fail_engine("Chromium's requests can't be guarded: " + answer.error().message, 101);
+  });
+}
+
+void RequestInterception::paused(const nlohmann::json& params) {
+  const std::string request_id = string_field(params, "requestId");
+  const std::string url = string_field(object_field(params, "request"), "url");
+  std::shared_ptr<ChromiumWindow> window = app_.window_of_frame(string_field(params, "frameId"));
+  if (window && string_field(params, "resourceType") == "Document") {
+    const bool redirected = !string_field(params, "redirectedRequestId").empty();
+    switch (judge_top_document(*window, url, redirected)) {
+      case TopDocumentVerdict::kGoOn: return go_on(request_id);
+      case TopDocumentVerdict::kServeBuiltin: return serve_builtin(request_id, url);
+      case TopDocumentVerdict::kStay: return stop(request_id, "Aborted");
+    }
+  }
+  if (is_builtin_address(url)) {
+    // Only the built-in page at the top of its window loads built-in files; no frame,
+    // worker or page of another origin gets them.
+    if (window && is_builtin_address(window->admitted_top)) return serve_builtin(request_id, url);
+    return stop(request_id, "BlockedByClient");
+  }
+  go_on(request_id);
+}
+
+void RequestInterception::go_on(const std::string& request_id) {
+  connection_.send("Fetch.continueRequest", {{"requestId", request_id}}, ignore_answer);
+}
+
+void RequestInterception::stop(const std::string& request_id, const char* reason) {
+  connection_.send("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", reason}}, ignore_answer);
+}
+
+void RequestInterception::serve_builtin(const std::string& request_id, const std::string& url) {
+  if (!app_.context.assets) return stop(request_id, "BlockedByClient");
+  connection_.send("Fetch.fulfillRequest",
+                   builtin_answer(*app_.context.assets, app_.context.config.content_security_policy, request_id, url),
+                   ignore_answer);
+}
+
+}  // namespace velomir::shell::chromium

@@ -1,0 +1,59 @@
+#include "shell/chromium/target_roster.hpp"
+
+#include "shell/chromium/chromium_app.hpp"
+#include "shell/chromium/chromium_window.hpp"
+#include "shell/chromium/developer_tools_closer.hpp"
+#include "shell/chromium/json_fields.hpp"
+#include "shell/chromium/page_setup.hpp"
+
+namespace velomir::shell::chromium {
+
+namespace {
+
+void ignore_answer(Result<nlohmann::json>) {}
+
+}  // namespace
+
+TargetRoster::TargetRoster(ChromiumApp& app, DevToolsConnection& connection, std::string blank_page)
+    : app_(app), connection_(connection), blank_page_(std::move(blank_page)) {
+  subscriptions_.push_back(connection_.subscribe("Target.attachedToTarget", [this](const nlohmann::json& params) {
+    if (Result<AttachedTarget> target = attached_target(params)) attached(*target);
+  }));
+  subscriptions_.push_back(connection_.subscribe("Target.detachedFromTarget",
+                                                 [this](const nlohmann::json& params) { detached(params); }));
+  // The targets there are already (the app window) are attached as well.
+  auto_attach(connection_, SessionId::browser(), /*paused=*/true, [this](Result<nlohmann::json> answer) {
+    if (!answer) app_.fail_engine("Chromium's targets can't be watched: " + answer.error().message, 101);
+  });
+}
+
+void TargetRoster::attached(const AttachedTarget& target) {
+  if (target.type != "page") return release(target);
+  if (target.url == blank_page_) {
+    if (std::shared_ptr<ChromiumWindow> window = app_.window_without_page()) {
+      window->devtools = &connection_;
+      window->target_id = target.target_id;
+      window->session = target.session;
+      set_up_page(*window);
+      return;
+    }
+  }
+  if (app_.setup_of_engine.developer_tools && is_developer_tools_address(target.url)) return release(target);
+  // A page nobody guards never runs: closed while it waits for us.
+  connection_.send("Target.closeTarget", {{"targetId", target.target_id}}, ignore_answer);
+}
+
+void TargetRoster::release(const AttachedTarget& target) {
+  connection_.send(target.session, "Runtime.runIfWaitingForDebugger", nlohmann::json::object(), ignore_answer);
+  connection_.send("Target.detachFromTarget", {{"sessionId", target.session.value()}}, ignore_answer);
+}
+
+void TargetRoster::detached(const nlohmann::json& params) {
+  const std::string session = string_field(params, "sessionId");
+  for (const auto& core : app_.all_windows()) {
+    ChromiumWindow& window = chromium_window(*core);
+    if (!window.closed && !session.empty() && window.session.value() == session) app_.window_gone(window);
+  }
+}
+
+}  // namespace velomir::shell::chromium

@@ -1,0 +1,38 @@
+// Every target Chromium makes is attached paused (auto-attach, flatten), so nothing of
+// it runs before the controller has looked at it: the app window Chromium opened at
+// start becomes the app's window "main"; any other page (a second start on the profile,
+// "open in browser", a window the app has no place for) is closed; workers run on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/chromium/devtools_connection.hpp"
+#include "shell/chromium/target_sessions.hpp"
+
+namespace velomir::shell::chromium {
+
+struct ChromiumApp;
+
+class TargetRoster {
+ public:
+  // `blank_page`: the address the app window opens on, by which it is known.
+  TargetRoster(ChromiumApp& app, DevToolsConnection& connection, std::string blank_page);
+  TargetRoster(const TargetRoster&) = delete;
+  TargetRoster& operator=(const TargetRoster&) = delete;
+
+ private:
+  void attached(const AttachedTarget& target);
+  void detached(const nlohmann::json& params);
+  // Lets a target we don't drive run, and leaves it.
+  void release(const AttachedTarget& target);
+
+  ChromiumApp& app_;
+  DevToolsConnection& connection_;
+  const std::string blank_page_;
+  std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace velomir::shell::chromium

@@ -1,0 +1,107 @@
+#include "shell/chromium/top_document_guard.hpp"
+
+#include "shell/builtin.hpp"
+#include "shell/chromium/builtin_pages.hpp"
+#include "shell/chromium/chromium_app.hpp"
+#include "shell/chromium/chromium_window.hpp"
+#include "shell/chromium/json_fields.hpp"
+#include "shell/handoff_address.hpp"
+#include "url/url_kinds.hpp"
+
+namespace velomir::shell::chromium {
+
+namespace {
+
+std::string without_fragment(const std::string& address) { return address.substr(0, address.find('#')); }
+
+// Chromium starts these itself, for the page the window showed: a reload, or a step
+// through the window's own history.
+bool is_reload_or_history(const std::string& type) {
+  return type == "reload" || type == "reloadBypassingCache" || type == "historyDifferentDocument" ||
+         type == "restore";
+}
+
+bool may_show_builtin_page(ChromiumWindow& window, const std::string& url) {
+  if (!window.app_builtin_request.empty() && without_fragment(window.app_builtin_request) == url) {
+    window.app_builtin_request.clear();
+    return true;
+  }
+  return window.started_address == url && is_reload_or_history(window.started_type);
+}
+
+// The guard of the app decides which new-window targets go to the desktop.
+NavigationHandler app_guard(ChromiumWindow& window) {
+  if (window.rules().guarded_by_app) return window.navigation;
+  auto app = window.chromium_app();
+  auto main = app ? app->main_window() : nullptr;
+  return main ? main->navigation : NavigationHandler();
+}
+
+// A navigation that never becomes a request of ours: a scheme Chromium would give to
+// the desktop itself (mailto:, tel:), or a new window. Such a navigation of the page's
+// goes to the desktop only as the window's rules and the press rule say.
+void judge_navigation_without_request(ChromiumWindow& window, const url::Url& target, const std::string& disposition) {
+  if (disposition != "currentTab") {
+    const NavigationHandler opener_rules = [&window](const url::Url& to) { return window.decide(to); };
+    if (route_new_window(opener_rules, target.href()) == NewWindowRoute::kHandOff &&
+        hands_off_new_window(app_guard(window), target)) {
+      hand_off_for_user(window, target);
+    }
+    return;
+  }
+  if (url::is_http_or_https(target)) return;  // a request the guard judges
+  if (window.decide(target) == NavigationDecision::kHandOff) hand_off_for_user(window, target);
+}
+
+}  // namespace
+
+TopDocumentVerdict judge_top_document(ChromiumWindow& window, const std::string& url, bool redirected) {
+  Result<url::Url> target = url::parse(url);
+  // A target the parser rejects can't be shown safely.
+  if (!target) return TopDocumentVerdict::kStay;
+  if (redirected) window.activation.navigation_redirected(target->href());
+  switch (window.decide(*target)) {
+    case NavigationDecision::kAdmit:
+      if (is_builtin_origin(*target, kBuiltinPagesOrigin)) {
+        if (redirected || !may_show_builtin_page(window, url)) return TopDocumentVerdict::kStay;
+        window.admitted_top = url;
+        return TopDocumentVerdict::kServeBuiltin;
+      }
+      window.admitted_top = url;
+      return TopDocumentVerdict::kGoOn;
+    case NavigationDecision::kHandOff:
+      hand_off_for_user(window, *target);
+      return TopDocumentVerdict::kStay;
+    case NavigationDecision::kRefuse:
+      return TopDocumentVerdict::kStay;
+  }
+  return TopDocumentVerdict::kStay;
+}
+
+bool hand_off_for_user(ChromiumWindow& window, const url::Url& target) {
+  auto app = window.chromium_app();
+  if (!app || !app->opener) return false;
+  if (!window.activation.may_hand_off(target.href())) return false;
+  // The opener's answer changes nothing: the window stays where it is either way.
+  (void)app->opener->open_url(handoff_address(target));
+  return true;
+}
+
+void watch_navigation_starts(ChromiumWindow& window) {
+  // A page asked for a navigation (a link, a script, a form, a refresh), in any frame.
+  window.subscribe("Page.frameRequestedNavigation", [&window](const nlohmann::json& params) {
+    Result<url::Url> target = url::parse(string_field(params, "url"));
+    if (!target) return;
+    window.activation.navigation_started(target->href());
+    if (string_field(params, "frameId") == window.target_id) {
+      judge_navigation_without_request(window, *target, string_field(params, "disposition"));
+    }
+  });
+  window.subscribe("Page.frameStartedNavigating", [&window](const nlohmann::json& params) {
+    if (string_field(params, "frameId") != window.target_id) return;
+    window.started_address = without_fragment(string_field(params, "url"));
+    window.started_type = string_field(params, "navigationType");
+  });
+}
+
+}  // namespace velomir::shell::chromium

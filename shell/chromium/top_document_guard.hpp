@@ -1,0 +1,34 @@
+// The top document of a window goes only where the window's rules say, decided before
+// any request leaves: every document request of its main frame (each redirect hop too)
+// is put to the rules; a hand-off to the desktop needs a fresh press in the page. The
+// built-in pages load at the top only when the app sent the window there (or the user
+// reloads one, or goes back to it): no web page can open them.
+#pragma once
+
+#include <string>
+
+#include "url/url.hpp"
+
+namespace velomir::shell::chromium {
+
+struct ChromiumWindow;
+
+enum class TopDocumentVerdict {
+  kGoOn,          // the request goes out
+  kServeBuiltin,  // a built-in page: the controller answers it
+  kStay,          // the window stays where it is
+};
+
+// The verdict on a document request of the window's main frame for `url`; `redirected`
+// for a redirect hop of a navigation under way.
+TopDocumentVerdict judge_top_document(ChromiumWindow& window, const std::string& url, bool redirected);
+
+// Notes where the window's frames set off to, for the press rule, and hands off the
+// addresses that never become requests (mailto:, tel:) by the window's rules.
+void watch_navigation_starts(ChromiumWindow& window);
+
+// Hands `target` to the desktop's default handler when a fresh press of the user's in
+// the page allows it, and uses the press up. False when it didn't.
+bool hand_off_for_user(ChromiumWindow& window, const url::Url& target);
+
+}  // namespace velomir::shell::chromium
