@@ -56,5 +56,67 @@ TEST(PageActivation, AHandOffNeedsAPressBeforeItsNavigationSetOffAndUsesItUp) {
   EXPECT_EQ(page.presses(), 3u);
 }
 
+TEST(PageActivation, APrintDialogOpensOncePerPressAndNeverWhileOneIsOpen) {
+  const Clock::time_point t0 = Clock::now();
+  PageActivation page;
+  EXPECT_FALSE(page.may_print(t0)) << "no press at all";
+
+  page.press(t0);
+  EXPECT_TRUE(page.may_print(t0)) << "a press in a frame counts too: the engine doesn't say who asks";
+  page.press(t0 + 1s);
+  EXPECT_FALSE(page.may_print(t0 + 1s)) << "while the dialog is open";
+  page.print_closed();
+  EXPECT_TRUE(page.may_print(t0 + 1s)) << "the press that came while it was open";
+  page.print_closed();
+  EXPECT_FALSE(page.may_print(t0 + 1s)) << "a second dialog from the same press";
+
+  // A print leaves the press for what the user meant by it, and the other way round.
+  page.press(t0 + 2s);
+  page.top_document_pressed();
+  EXPECT_TRUE(page.may_print(t0 + 2s));
+  page.print_closed();
+  EXPECT_TRUE(page.may_open_window(t0 + 2s));
+  page.press(t0 + 3s);
+  EXPECT_TRUE(page.may_hand_off("https://other.example/", t0 + 3s));
+  EXPECT_TRUE(page.may_print(t0 + 3s));
+  page.print_closed();
+
+  // The engine holds a page's print() while the page loads: a press waits longer for
+  // it than for a new window, but not for ever.
+  page.press(t0 + 4s);
+  EXPECT_TRUE(page.may_print(t0 + 4s + UserActivation::kSpan + 1s));
+  page.print_closed();
+  page.press(t0 + 5s);
+  EXPECT_FALSE(page.may_print(t0 + 5s + PageActivation::kPrintSpan + 1ms)) << "a press kept too long";
+}
+
+TEST(PageActivation, ThePrintTheAppAsksForNeedsNoPressButStillOneDialogAtATime) {
+  const Clock::time_point t0 = Clock::now();
+  PageActivation page;
+  // Two requests in quick succession, both made before the first one's dialog opens.
+  EXPECT_TRUE(page.app_asks_to_print(t0));
+  EXPECT_TRUE(page.app_asks_to_print(t0));
+  EXPECT_TRUE(page.may_print(t0 + 1s));
+  EXPECT_FALSE(page.may_print(t0 + 1s)) << "while the first request's dialog is open";
+  EXPECT_FALSE(page.app_asks_to_print(t0 + 1s)) << "a request while a dialog is open is dropped";
+  page.print_closed();
+  EXPECT_TRUE(page.may_print(t0 + 2s)) << "the second request's own";
+  page.print_closed();
+  EXPECT_FALSE(page.may_print(t0 + 2s)) << "both requests used";
+
+  // A request whose page printed nothing (its own print function did something else)
+  // lets nothing print once its span is over.
+  EXPECT_TRUE(page.app_asks_to_print(t0 + 3s));
+  EXPECT_FALSE(page.may_print(t0 + 3s + PageActivation::kPrintSpan + 1ms));
+
+  // The app's request leaves an unused press alone.
+  const Clock::time_point t1 = t0 + 2 * PageActivation::kPrintSpan;
+  page.press(t1);
+  EXPECT_TRUE(page.app_asks_to_print(t1));
+  EXPECT_TRUE(page.may_print(t1));
+  page.print_closed();
+  EXPECT_TRUE(page.may_print(t1)) << "the press's own dialog";
+}
+
 }  // namespace
 }  // namespace velomir::shell

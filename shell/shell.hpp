@@ -100,6 +100,9 @@ class WebviewWindow {
   const std::string& label() const;
   Result<void> navigate(const url::Url& target) const;
   Result<void> eval(std::string script) const;
+  // Runs the page's own print function (kPrintScript) at the app's request: the print
+  // dialog it opens needs no press of the user's, unlike one the page asks for itself.
+  Result<void> print() const;
   Result<bool> is_focused() const;
   Result<bool> is_minimized() const;
   Result<bool> is_visible() const;

@@ -19,6 +19,10 @@ Result<void> WebviewWindow::eval(std::string script) const {
   });
 }
 
+Result<void> WebviewWindow::print() const {
+  return detail::post_to_window(core_, [](WindowCore& window) { window.print_page(); });
+}
+
 Result<bool> WebviewWindow::is_focused() const { return core_->ask_focused(); }
 Result<bool> WebviewWindow::is_minimized() const { return core_->ask_minimized(); }
 Result<bool> WebviewWindow::is_visible() const { return core_->ask_visible(); }

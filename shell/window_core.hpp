@@ -41,6 +41,12 @@ struct WindowCore {
   virtual bool is_open() const = 0;
   virtual void go_to(const std::string& address) = 0;
   virtual void run_script(const std::string& script) = 0;
+  // The page's print function at the app's request: the dialog it opens needs no press
+  // (the backend puts each dialog the engine would open to `activation.may_print`). A
+  // request while a dialog is open is dropped.
+  void print_page() {
+    if (activation.app_asks_to_print()) run_script(std::string(kPrintScript));
+  }
   virtual Result<bool> ask_focused() const = 0;
   virtual Result<bool> ask_minimized() const = 0;
   virtual Result<bool> ask_visible() const = 0;

@@ -3,7 +3,7 @@
 namespace velomir::app::commands {
 
 Result<void> print_page(const shell::WebviewWindow& window) {
-  return window.eval(std::string(shell::kPrintScript));
+  return window.print();
 }
 
 }  // namespace velomir::app::commands

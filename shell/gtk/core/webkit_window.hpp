@@ -24,15 +24,16 @@ struct WebkitWindow final : detail::WindowCore {
   // The last top-level address the window's rules admitted: a failed load of it is a
   // failure of the window's page, and only its origin may ask for credentials.
   std::string admitted_top;
-  // The address of the document the window shows at its top (the last one committed).
+  // The address of the document the window shows at its top (the last one committed),
+  // and of the one it showed before that.
   std::string shown_top;
+  std::string shown_before;
 
   std::shared_ptr<WebkitApp> webkit_app() const;
 
   bool is_open() const override { return webview != nullptr; }
   void go_to(const std::string& address) override;
   void run_script(const std::string& script) override;
-  void print_page() override;  // window/page_printing.cpp
   Result<bool> ask_focused() const override;
   Result<bool> ask_minimized() const override;
   Result<bool> ask_visible() const override;

@@ -12,6 +12,11 @@ bool is_web_address(const std::string& uri) {
   return g_str_has_prefix(uri.c_str(), "http:") || g_str_has_prefix(uri.c_str(), "https:");
 }
 
+// A document that names no origin of its own.
+bool is_opaque_address(const std::string& uri) {
+  return g_str_has_prefix(uri.c_str(), "about:") || g_str_has_prefix(uri.c_str(), "data:");
+}
+
 // The fragment never reaches the network and the engine doesn't always report it: two
 // addresses are the same document's when they agree up to it.
 bool same_document(const std::string& a, const std::string& b) {
@@ -35,17 +40,29 @@ bool recovered_by_app(WebkitWindow& window, PageFailure failure) {
   return true;
 }
 
+// The engine refuses a redirect of the top document to a data: or about: address by
+// itself, before it asks anyone, and puts an empty document under the redirecting
+// address in the page's place: a guarded window goes back to the web page it showed
+// before (loaded anew: the engine has already unloaded it).
+void go_back_after_refused_redirect(WebkitWindow& window) {
+  if (!window.rules().guarded_by_app || !is_web_address(window.shown_before)) return;
+  webkit_web_view_load_uri(window.webview, window.shown_before.c_str());
+}
+
 // Only a web page that can't be reached counts: refused targets were stopped on
 // purpose, and an address that names no server (data:, say) has none to be
 // unreachable. Frames' failures don't come here. Those never show the engine's error
 // page; a failure that counts does, unless the app recovers it.
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri, GError* error, gpointer data) {
   auto* window = static_cast<WebkitWindow*>(data);
-  g_printerr("DEBUG load-failed %s %s %d %s\n", failing_uri, g_quark_to_string(error->domain), error->code, error->message);
+  const std::string failed = failing_uri ? failing_uri : "";
+  if (error->domain == WEBKIT_POLICY_ERROR && is_opaque_address(failed)) {
+    go_back_after_refused_redirect(*window);
+    return TRUE;
+  }
   const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                          g_error_matches(error, WEBKIT_POLICY_ERROR,
                                          WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-  const std::string failed = failing_uri ? failing_uri : "";
   if (cancelled || refused(error) || !is_web_address(failed) || !same_document(failed, window->admitted_top)) {
     return TRUE;
   }
@@ -58,13 +75,11 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri
 // frame navigates), so a frame of another site could blank the web app with one; the
 // window goes back to the page it showed instead.
 bool replaces_web_page_with_opaque_document(const WebkitWindow& window, const std::string& uri) {
-  return window.rules().guarded_by_app && is_web_address(window.shown_top) &&
-         (g_str_has_prefix(uri.c_str(), "about:") || g_str_has_prefix(uri.c_str(), "data:"));
+  return window.rules().guarded_by_app && is_web_address(window.shown_top) && is_opaque_address(uri);
 }
 
 void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
   auto* window = static_cast<WebkitWindow*>(data);
-  g_printerr("DEBUG load-changed %d %s\n", (int)event, webkit_web_view_get_uri(webview));
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* committed = webkit_web_view_get_uri(webview);
   const std::string uri = committed ? committed : "";
@@ -72,6 +87,7 @@ void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer dat
     webkit_web_view_load_uri(webview, window->shown_top.c_str());
     return;
   }
+  window->shown_before = std::move(window->shown_top);
   window->shown_top = uri;
   if (!window->page_load) return;
   if (Result<url::Url> page = url::parse(uri)) window->page_load(*page);
@@ -79,8 +95,7 @@ void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer dat
 
 // A dead web process leaves a blank window (the engine also ends a page's process
 // itself, when the page is redirected to a local file, say).
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason_debug, gpointer data) {
-  g_printerr("DEBUG terminated reason %d\n", (int)reason_debug);
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
   auto* window = static_cast<WebkitWindow*>(data);
   (void)recovered_by_app(*window, {PageFailure::Kind::kProcessEnded,
                                    is_web_address(window->shown_top) ? window->shown_top : std::string()});

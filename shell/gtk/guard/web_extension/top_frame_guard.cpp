@@ -26,10 +26,12 @@
 // carry a body of any size and kind) or with an argument header past the bridge's limit
 // is stopped here, in the page's own process, and fails there as a network error.
 //
-// Every frame's requests come here too, each redirect included (with the response that
-// redirected it), before the engine acts on them: so a request for a local file, or a
-// redirect to anything but a web address, is failed here for every frame, before the
-// engine can end the page's process over it or show what a redirect led to.
+// Every frame's requests come here too, each redirect with the response that led to
+// it, but only once the engine has let them through: a document's redirect to a local
+// file, a data: or an about: address the engine settles before, by ending the page's
+// process or by showing an empty document (the window recovers from both, see
+// window/page_recovery.cpp). Whatever else asks for a local file, or is redirected to
+// anything but a web address, is failed here, in every frame.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -199,10 +201,8 @@ bool is_refused_bridge_request(WebKitURIRequest* request) {
   return !shape.bodiless || !shape.headers_within_limit;
 }
 
-// Requests no page of the app ever needs, of any frame: a local file, and a redirect to
-// anything but a web address (a data: or about: document, a built-in page, the bridge).
-// The engine would end the page's whole web process for a frame redirected to a local
-// file, and show a redirect's data: document in place of the web app.
+// Requests no page of the app needs, in any frame: a local file, and a redirect to
+// anything but a web address (a data: document, a built-in page, the bridge).
 bool is_never_sent(const char* uri, WebKitURIResponse* redirected) {
   if (has_scheme(uri, "file")) return true;
   return redirected && !has_scheme(uri, "http") && !has_scheme(uri, "https");
@@ -211,7 +211,6 @@ bool is_never_sent(const char* uri, WebKitURIResponse* redirected) {
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
                          WebKitURIResponse* redirected, gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
-  g_printerr("DEBUG send-request %s redirected-from=%s top=%s\n", uri, redirected ? webkit_uri_response_get_uri(redirected) : "-", webkit_web_page_get_uri(page));
   // Cancelled: the page's fetch fails, and nothing of the request leaves this process.
   if (uri && is_bridge_request(uri) && is_refused_bridge_request(request)) return TRUE;
   // Failed as a refused top-level request is: the frame (or the page) stays as it was.
