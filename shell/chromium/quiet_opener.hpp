@@ -1,7 +1,7 @@
-// Chromium's own way to the desktop's handlers is `xdg-open`, run for a mailto: link
-// even when the page navigated there on its own, and for a download the user opens.
-// Every hand-off of VeloMir's goes through the window's rules and a fresh press
-// instead, so Chromium gets an `xdg-open` of its own that opens nothing.
+// Chromium's own ways to the desktop's handlers are `xdg-open` and `xdg-email`, run for
+// a mailto: address even when the page went there on its own, and for a download the
+// user opens. Every hand-off of VeloMir's goes through the window's rules and a fresh
+// press instead, so Chromium gets programs of those names that open nothing.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace velomir::shell::chromium {
 
-// Makes (or finds) the folder `folder` holding that `xdg-open`, private to the user.
+// Makes (or finds) the folder `folder` holding those programs, private to the user.
 // Its path is put before the others on Chromium's PATH.
 Result<void> make_quiet_opener(const std::string& folder);
 

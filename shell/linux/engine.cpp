@@ -38,7 +38,7 @@ std::shared_ptr<AppCore> make_app_core() {
   Result<linux_engine::EngineChoice> choice = linux_engine::choose_engine(
       variable(linux_engine::kEngineVariable), chromium::find_chromium_from_environment());
   if (!choice) return linux_engine::make_unstartable_engine(choice.error().message);
-  std::fprintf(stderr, "%s\n", choice->reason.c_str());
+  if (!choice->reason.empty()) std::fprintf(stderr, "%s\n", choice->reason.c_str());
   if (choice->engine == linux_engine::Engine::kWebKit) return gtk::make_webkit_app();
   return chromium::make_chromium_app(
       {choice->chromium, gapplication_path(), variable("VELOMIR_DEVTOOLS").value_or("") == "1"});

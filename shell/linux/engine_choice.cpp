@@ -21,14 +21,13 @@ std::string chromium_missing(const std::string& why) {
 Result<EngineChoice> choose_engine(const std::optional<std::string>& requested, const Result<std::string>& chromium) {
   const std::string asked = requested.value_or("");
   if (asked == "webkit") {
-    return EngineChoice{Engine::kWebKit, "", "engine: WebKitGTK, as " + variable() + "=webkit asks"};
+    return EngineChoice{Engine::kWebKit, "", ""};
   }
   if (asked == "chromium") {
     if (!chromium) {
       return fail(variable() + "=chromium, but Chromium can't start: " + chromium_missing(chromium.error().message));
     }
-    return EngineChoice{Engine::kChromium, chromium.value(),
-                        "engine: Chromium (" + chromium.value() + "), as " + variable() + "=chromium asks"};
+    return EngineChoice{Engine::kChromium, chromium.value(), ""};
   }
   if (!asked.empty()) {
     return fail(variable() + " must be chromium or webkit, not \"" + asked + "\"");

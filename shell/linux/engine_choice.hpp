@@ -17,7 +17,10 @@ enum class Engine { kChromium, kWebKit };
 struct EngineChoice {
   Engine engine;
   std::string chromium;  // the program to run, for kChromium
-  std::string reason;    // one line for standard error: which engine, and why
+  // One line for standard error when the program chose by itself: which engine, and
+  // why. Empty when VELOMIR_ENGINE asked for it (a later start that only hands over its
+  // addresses then says nothing either).
+  std::string reason;
 };
 
 // `requested`: VELOMIR_ENGINE's value (unset and empty alike mean no request);

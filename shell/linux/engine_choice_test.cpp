@@ -25,16 +25,17 @@ TEST(EngineChoice, UnsetTakesChromiumWhenInstalledElseWebKit) {
   }
 }
 
-TEST(EngineChoice, ARequestIsFollowed) {
+// What was asked for needs no word.
+TEST(EngineChoice, ARequestIsFollowedWithoutALine) {
   Result<EngineChoice> webkit = choose_engine("webkit", kInstalled);
   ASSERT_TRUE(webkit);
   EXPECT_EQ(webkit->engine, Engine::kWebKit);
-  EXPECT_EQ(webkit->reason, "engine: WebKitGTK, as VELOMIR_ENGINE=webkit asks");
+  EXPECT_EQ(webkit->reason, "");
 
   Result<EngineChoice> chromium = choose_engine("chromium", kInstalled);
   ASSERT_TRUE(chromium);
   EXPECT_EQ(chromium->engine, Engine::kChromium);
-  EXPECT_EQ(chromium->reason, "engine: Chromium (/usr/bin/chromium), as VELOMIR_ENGINE=chromium asks");
+  EXPECT_EQ(chromium->reason, "");
 }
 
 TEST(EngineChoice, ARequestedEngineThatCantStartNamesThePackage) {

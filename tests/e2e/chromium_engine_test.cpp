@@ -101,11 +101,12 @@ report({ loaded: location.href, width: innerWidth, height: innerHeight });
 addEventListener('resize', () => report({ width: innerWidth, height: innerHeight }));
 </script>)HTML";
 
+// Without VELOMIR_ENGINE the program takes the system's Chromium, and says so.
 TEST(ChromiumEngine, TheStartPageConnectsAndTheWebAppLoadsInAWindowOfTheEntrysClass) {
   Desktop desktop;
   TestServer server;
   serve_web_app(server, kReportLoadAndSize);
-  auto app = desktop.launch_velomir(on_chromium({{"VELOMIR_SERVER", server.origin()}}));
+  auto app = desktop.launch_velomir({{"VELOMIR_ENGINE", ""}, {"VELOMIR_SERVER", server.origin()}});
 
   const std::string web_app = server.origin() + "/app/";
   ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) >= 1; }, 40s)) << what_happened(*app, server);
@@ -227,6 +228,26 @@ TEST(ChromiumEngine, ALinkToAnotherSiteGoesToTheDesktopOnlyAfterARealClickAndASc
   // and the web app stayed where it was.
   EXPECT_TRUE(elsewhere.requests().empty());
   EXPECT_EQ(loads_of(server, web_app), 1u);
+}
+
+// Chromium gives a mail address to the desktop by itself (xdg-open), even one a page set
+// off to on its own; in VeloMir only the window's rules and a real click do. As a GNOME
+// session, xdg-open would reach the test handler too.
+TEST(ChromiumEngine, AMailAddressGoesToTheDesktopOnlyAfterARealClick) {
+  Desktop desktop;
+  TestServer server;
+  serve_web_app(server, "<a href=\"mailto:team@velomir.test\" style=\"display:block;width:600px;height:200px\">mail</a>"
+                        "<script>location.href = 'mailto:by-itself@velomir.test';"
+                        "setTimeout(() => report({ loaded: location.href }), 0);</script>");
+  auto app = desktop.launch_velomir(
+      on_chromium({{"VELOMIR_SERVER", server.origin()}, {"XDG_CURRENT_DESKTOP", "GNOME"}}));
+  ASSERT_TRUE(find_report(server, "loaded", 40s)) << what_happened(*app, server);
+  std::optional<std::string> window = desktop.find_window("test", 10s);
+  ASSERT_TRUE(window);
+
+  desktop.xdotool({"mousemove", "--window", *window, "100", "100", "click", "1"});
+  ASSERT_TRUE(eventually([&] { return !desktop.handled_urls().empty(); }, 20s)) << app->stderr_text();
+  EXPECT_EQ(desktop.handled_urls(), std::vector<std::string>{"mailto:team@velomir.test"});
 }
 
 // Listens on 127.0.0.1 as a proxy would, and keeps the first line of every request it
