@@ -105,7 +105,9 @@ TEST_F(MainWindow, AFailedPageShowsTheStartPageThatLeadsBack) {
   for (int i = 0; i < StartPageRecovery::kMaxRecoveriesPerMinute; ++i) {
     EXPECT_EQ(main_->fail_page({Kind::kProcessEnded, "https://app.example/app/"}), resume) << i;
   }
-  EXPECT_EQ(main_->fail_page({Kind::kProcessEnded, "https://app.example/app/"}), "velomir://localhost/index.html#paused");
+  EXPECT_EQ(main_->fail_page({Kind::kProcessEnded, "https://app.example/app/"}),
+            "velomir://localhost/index.html#paused=https%3A%2F%2Fapp.example%2Fapp%2F")
+      << "the page stopped; the user's retry goes back there";
   EXPECT_EQ(main_->fail_page({Kind::kLoadFailed, "https://app.example/app/"}),
             "velomir://localhost/index.html#failed=https%3A%2F%2Fapp.example%2Fapp%2F")
       << "a failed load is never paused";

@@ -34,7 +34,8 @@ std::string StartPageRecovery::after(const shell::PageFailure& failure, Clock::t
   while (!recoveries_.empty() && now - recoveries_.front() > std::chrono::minutes(1)) recoveries_.pop_front();
   recoveries_.push_back(now);
   if (static_cast<int>(recoveries_.size()) > kMaxRecoveriesPerMinute) {
-    return start_page_ + std::string(kPausedMark);
+    if (failure.address.empty()) return start_page_ + std::string(kPausedMark);
+    return with_mark(kPausedAtMark, failure.address);
   }
   if (failure.address.empty()) return start_page_;
   return with_mark(kResumeMark, failure.address);

@@ -5,7 +5,9 @@
 //                        be reached; its retry reconnects and goes back there
 //   "#resume=<address>"  the page's process ended while it showed that page: the start
 //                        page reconnects at once and goes back there
-//   "#paused"            it ended too often: the page waits for the user's retry
+//   "#paused=<address>"  it ended too often while it showed that page: the start page
+//                        says the page stopped and waits for the user's retry, which
+//                        goes back there ("#paused" when it showed no web page)
 #pragma once
 
 #include <chrono>
@@ -23,6 +25,7 @@ inline constexpr std::string_view kStartPage = "index.html";
 inline constexpr std::string_view kFailedMark = "#failed=";
 inline constexpr std::string_view kResumeMark = "#resume=";
 inline constexpr std::string_view kPausedMark = "#paused";
+inline constexpr std::string_view kPausedAtMark = "#paused=";
 
 class StartPageRecovery {
  public:

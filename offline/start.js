@@ -14,6 +14,7 @@
     "Neem contact op met je beheerder.";
   const WILL_TRY_AGAIN = "We proberen het zo vanzelf opnieuw.";
   const TRYING_AGAIN = "We proberen het opnieuw…";
+  const STOPPED = "De pagina is gestopt. Kies Opnieuw proberen om hem opnieuw te laden.";
   // connect's answer for a certificate the system doesn't trust: no outage, and no
   // advice to check the internet. Any other failure is an outage.
   const UNTRUSTED_CERTIFICATE = "untrusted certificate";
@@ -24,7 +25,8 @@
   // When a page of the web app failed to load, the window opens this page with that
   // page's address after "#failed=": the retry reconnects and then goes back there.
   // After its web engine ended, the window opens it with the page it showed after
-  // "#resume=": it reconnects at once and goes back there.
+  // "#resume=": it reconnects at once and goes back there. When that page kept ending
+  // its engine, it comes after "#paused=", and the retry goes back there.
   function addressAfter(prefix) {
     if (!location.hash.startsWith(prefix)) return "";
     try {
@@ -33,7 +35,7 @@
       return "";  // not an address the window wrote: reconnect to the web app
     }
   }
-  const failed = addressAfter("#failed=") || addressAfter("#resume=");
+  const failed = addressAfter("#failed=") || addressAfter("#resume=") || addressAfter("#paused=");
 
   let calling = false;  // one connect call at a time: a press during one waits for it
   let timer = 0;        // the page's next attempt of its own, when one is due
@@ -51,6 +53,14 @@
     show(error === UNTRUSTED_CERTIFICATE ? UNTRUSTED : UNREACHABLE);
     retry.hidden = false;
     if (!before) retry.focus();  // the page's own attempts don't move the focus
+  }
+
+  // The page stopped, not the server: no outage, and the user decides when to load it.
+  function stopped() {
+    body.classList.add("waiting");
+    show(STOPPED);
+    retry.hidden = false;
+    retry.focus();
   }
 
   function connecting() {
@@ -113,8 +123,8 @@
   // After repeated crashes of the web engine the window opens this page waiting, so the
   // user decides when to try again. After a failed load the page waits as well, but
   // tries again by itself.
-  if (location.hash === "#paused") {
-    unreachable();
+  if (location.hash === "#paused" || location.hash.startsWith("#paused=")) {
+    stopped();
   } else if (location.hash.startsWith("#failed=")) {
     unreachable();
     later();

@@ -1,13 +1,15 @@
 // The navigation guard against a misbehaving web app and a hostile frame inside it:
 // nothing reaches the desktop without a press of the user's in the window, one press
 // hands off at most one address, a frame's own requests are never taken for the top
-// document's, a frame can't blank the web app, and a refused load is not an outage.
+// document's, a frame can't blank or loop the web app, and a refused load is not an
+// outage.
 #include <atomic>
 #include <chrono>
 #include <future>
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/copied_text.hpp"
 #include "tests/e2e/navigation_fixture.hpp"
 
 namespace velomir::e2e {
@@ -213,6 +215,102 @@ report({ frame: 'ready', n: )" + std::to_string(n) + R"( });
   EXPECT_EQ(handed_off_until_control(100, 325, kControl), std::vector<std::string>{kControl});
 }
 
+constexpr const char* kStoppedText = "De pagina is gestopt. Kies Opnieuw proberen om hem opnieuw te laden.";
+constexpr const char* kOutageText = "VeloMir is nu niet bereikbaar";
+
+TEST_F(Navigation, AFrameRedirectedToALocalFileCantLoopTheWebApp) {
+  // A frame of another site that, on every load and without any click, sends a child
+  // frame of its own (even loads) or itself (odd loads) to an address of its site that
+  // redirects to a local file. The engine ends the page's process for that before
+  // anyone can refuse the redirect; each time the window brings the web app back where
+  // it was, and after a few times it stops with the page's own text, no outage's.
+  other.start();
+  std::atomic<int> frame_loads{0};
+  other.http().Get("/frame", [&frame_loads](const httplib::Request&, httplib::Response& response) {
+    const bool child = frame_loads++ % 2 == 0;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(test_page(std::string(R"(<iframe id="child"></iframe><script>
+report({ frame: 'ready' }).then(() => { )") + (child ? "document.getElementById('child').src" : "location.href") +
+                                   R"( = '/to-file'; });
+</script>)"), "text/html");
+  });
+  other.http().Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("file:///etc/passwd", 302);
+  });
+  serve_web_app(server, frame_of(other, "/frame") + kControlLink + kAlive);
+  // Not launch(): the web app may not live long enough to send a heartbeat.
+  app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
+  window = desktop.find_window("VeloMir", 30s).value();
+  const std::size_t loads = 1 + 3;  // the first and the window's recoveries within a minute
+  const std::string shown = copy_until(desktop, window, kStoppedText, 60s);
+  EXPECT_NE(shown.find(kStoppedText), std::string::npos) << shown << what_happened(*app, server);
+  EXPECT_EQ(shown.find(kOutageText), std::string::npos) << shown;
+  EXPECT_EQ(other.count("/to-file"), loads);
+  EXPECT_EQ(requests_to(server, "/app/").size(), loads);
+  EXPECT_EQ(requests_to(server, "/api/config").size(), loads) << "the stopped page waits for the user";
+  // The retry has the keyboard: it loads the page again.
+  desktop.xdotool({"windowfocus", "--sync", window});
+  desktop.xdotool({"key", "--clearmodifiers", "Return"});
+  ASSERT_TRUE(eventually([&] { return requests_to(server, "/app/").size() > loads; }, 30s)) << what_happened(*app, server);
+  EXPECT_TRUE(app->running());
+}
+
+TEST_F(Navigation, AFramesOwnNavigationsAndRedirectsStillWork) {
+  // A frame of another site sends a child frame, then itself, to an address of its site
+  // that redirects to another of its pages: both land there, and the web app goes on.
+  other.start();
+  other.http().Get("/hop", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_redirect("/landing?by=" + request.get_param_value("by"), 302);
+  });
+  serve_page(other, "/frame", R"(<iframe id="child"></iframe><script>
+addEventListener('message', (event) => { if (event.data === 'landed') location.href = '/hop?by=self'; });
+report({ frame: 'ready' }).then(() => { document.getElementById('child').src = '/hop?by=child'; });
+</script>)");
+  serve_page(other, "/landing", R"(<script>
+const by = new URLSearchParams(location.search).get('by');
+report({ landed: by }).then(() => { if (by === 'child') parent.postMessage('landed', '*'); });
+</script>)");
+  serve_web_app(server, frame_of(other, "/frame") + kControlLink + kAlive);
+  launch();
+  ASSERT_TRUE(eventually([&] { return count_reports(other, "landed", "self") >= 1; }, 30s)) << what_happened(*app, other);
+  EXPECT_EQ(count_reports(other, "landed", "child"), 1u);
+  EXPECT_TRUE(keeps_running());
+  EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
+  EXPECT_EQ(handed_off_until_control(100, 325, kControl), std::vector<std::string>{kControl});
+}
+
+TEST_F(Navigation, ATopDocumentRedirectToADataOrAboutAddressBringsTheWebAppBack) {
+  // The web app's page sets off, on its own, to a page of its own that redirects to a
+  // data: address, and once back, to one that redirects to about:blank. The engine
+  // refuses both redirects by itself and shows an empty document instead; the window
+  // goes back to the web app's page.
+  server.http().Get("/app/to-data", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("data:text/html,<h1>Sessie verlopen</h1>", 302);
+  });
+  server.http().Get("/app/to-blank", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("about:blank", 302);
+  });
+  serve_web_app(server, std::string(kControlLink) + R"(<script>
+const tries = ['/app/to-data', '/app/to-blank'];
+const tried = Number(sessionStorage.getItem('tried') || 0);
+let beat = 0;
+setInterval(() => {
+  const sent = report({ alive: ++beat, page: location.pathname });
+  if (beat === 3 && tried < tries.length) {
+    sent.then(() => { sessionStorage.setItem('tried', tried + 1); location.href = tries[tried]; });
+  }
+}, 200);
+</script>)");
+  launch();
+  for (const char* path : {"/app/to-data", "/app/to-blank"}) {
+    ASSERT_TRUE(eventually([&] { return requests_to(server, path).size() >= 1; }, 30s)) << what_happened(*app, server);
+    EXPECT_TRUE(keeps_running()) << path << what_happened(*app, server);
+  }
+  EXPECT_EQ(requests_to(server, "/app/").size(), 3u) << what_happened(*app, server);
+  EXPECT_EQ(count_reports(server, "page", "/app/"), heartbeats(server)) << "only the web app's page reported";
+  EXPECT_EQ(handed_off_until_control(100, 25, kControl), std::vector<std::string>{kControl});
+}
+
 TEST_F(Navigation, ARefusedLoadIsNoOutage) {
   // Clicked links of the web app: one answered with a redirect to a local file, one to
   // a data address that can't be shown. The web app stays, and no failure page comes.
@@ -229,9 +327,11 @@ TEST_F(Navigation, ARefusedLoadIsNoOutage) {
   click(100, 75);
   EXPECT_TRUE(keeps_running());
   EXPECT_EQ(handed_off_until_control(100, 125, kControl), std::vector<std::string>{kControl});
-  // The engine ends the page's process when it is redirected to a local file: the web
-  // app is loaded again, reconnected, where it was.
-  EXPECT_LE(requests_to(server, "/app/").size(), 2u);
+  // The engine ends the page's process when its top document is redirected to a local
+  // file, before anyone can refuse the redirect: the window reconnects and brings the
+  // web app back where it was.
+  EXPECT_EQ(requests_to(server, "/app/").size(), 2u);
+  EXPECT_EQ(requests_to(server, "/api/config").size(), 2u);
 }
 
 }  // namespace
