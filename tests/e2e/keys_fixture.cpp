@@ -68,6 +68,7 @@ void KeysFixture::SetUp() {
                      [extra](const httplib::Request&, httplib::Response& response) {
                        response.set_content(keys_page("second", extra), "text/html");
                      });
+  add_pages();
   server_.start();
   launch();
 }

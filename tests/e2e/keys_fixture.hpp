@@ -37,8 +37,10 @@ class KeysFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // What a test adds to the pages' body, and to velomir's environment.
+  // What a test adds to the pages' body, to the server's pages, and to velomir's
+  // environment.
   virtual std::string page_extra() const { return ""; }
+  virtual void add_pages() {}
   virtual Environment app_environment() const { return {}; }
 
   // Starts velomir and waits until /app/ is shown and takes the window's keys.
