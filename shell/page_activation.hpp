@@ -32,6 +32,16 @@ class PageActivation {
   // of its handlers ran, and a press in a frame is never reported.
   void top_document_pressed() { top_document_press_ = presses_; }
 
+  // The user chose an item of the window's own right-click menu: a press of the user's
+  // that no script of the page saw, so the top document's own, worth one new window or
+  // hand-off like any. It takes the place of the right click that opened the menu. A
+  // page's print() gets nothing from it.
+  void menu_chosen(Clock::time_point now = Clock::now()) {
+    ++presses_;
+    activation_.press(now);
+    top_document_press_ = presses_;
+  }
+
   // The web view set off to `address` (in any frame), or a redirect carried a
   // navigation on to it.
   void navigation_started(const std::string& address, Clock::time_point now = Clock::now()) {

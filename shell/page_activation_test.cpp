@@ -56,6 +56,32 @@ TEST(PageActivation, AHandOffNeedsAPressBeforeItsNavigationSetOffAndUsesItUp) {
   EXPECT_EQ(page.presses(), 3u);
 }
 
+TEST(PageActivation, AChoiceInTheWindowsMenuIsOnePressWorthOneWindowOrHandOff) {
+  const Clock::time_point t0 = Clock::now();
+  PageActivation page;
+  page.menu_chosen(t0);
+  EXPECT_TRUE(page.may_open_window(t0)) << "no script of the page saw it: the top document's own";
+  EXPECT_FALSE(page.may_open_window(t0)) << "a second window from the same choice";
+  EXPECT_FALSE(page.may_hand_off("https://other.example/", t0));
+
+  // The right click that opened the menu, reported and unused: the choice takes its
+  // place, and what the choice opens leaves nothing for the page.
+  page.press(t0 + 1s);
+  page.top_document_pressed();
+  page.menu_chosen(t0 + 2s);
+  EXPECT_TRUE(page.may_hand_off("https://other.example/", t0 + 2s));
+  EXPECT_FALSE(page.may_open_window(t0 + 2s));
+  EXPECT_FALSE(page.may_hand_off("https://other.example/", t0 + 2s));
+
+  page.menu_chosen(t0 + 3s);
+  EXPECT_FALSE(page.may_open_window(t0 + 3s + UserActivation::kSpan + 1ms)) << "a choice kept too long";
+  EXPECT_EQ(page.presses(), 4u);
+
+  PageActivation printing;
+  printing.menu_chosen(t0);
+  EXPECT_FALSE(printing.may_print(t0)) << "a choice in the menu is no press for the page's print()";
+}
+
 TEST(PageActivation, APrintDialogOpensOncePerPressAndNeverWhileOneIsOpen) {
   const Clock::time_point t0 = Clock::now();
   PageActivation page;

@@ -65,6 +65,9 @@ inline constexpr const char* kAsksProtectedMedia = "wil beveiligde media afspele
 inline constexpr const char* kAsksNotifications = "wil meldingen tonen.";
 inline constexpr const char* kAsksSomething = "vraagt om toestemming.";
 
+// ---- the right-click menu ----
+inline constexpr const char* kPrint = "_Afdrukken…";
+
 // ---- notifications ----
 inline constexpr const char* kNotificationOpen = "Openen";
 

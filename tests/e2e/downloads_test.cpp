@@ -17,6 +17,7 @@
 #include <httplib.h>
 
 #include "tests/e2e/desktop_peers.hpp"
+#include "tests/e2e/page_menu.hpp"
 #include "tests/e2e/web_app_fixture.hpp"
 #include "tests/fixtures/notification_server/notification_server_process.hpp"
 
@@ -255,24 +256,12 @@ class Downloads : public ::testing::Test {
   }
 
   // The context menu's "Download Linked File" on the link at the top left of the page:
-  // a right click there, then its item by key. The menu is a window of the app's own
-  // beside the main one; "D" is its "Download Linked File" (the pointer rests on the
-  // menu's first item, so no arrow keys). Returns once the menu has closed.
+  // a right click there, then its item by key ("_Download Linked File"). Returns once
+  // the menu has closed.
   void download_linked_file() {
     std::optional<std::string> window = desktop_.find_window("VeloMir", std::chrono::seconds(20));
     ASSERT_TRUE(window);
-    auto app_windows = [&] {
-      std::istringstream ids(desktop_.xdotool({"search", "--onlyvisible", "--class", "com.fennivox.velomir"}));
-      std::size_t count = 0;
-      for (std::string id; std::getline(ids, id);) count += !id.empty();
-      return count;
-    };
-    desktop_.xdotool({"windowfocus", "--sync", *window});
-    desktop_.xdotool({"mousemove", "--window", *window, "200", "150"});
-    desktop_.xdotool({"click", "3"});
-    ASSERT_TRUE(eventually([&] { return app_windows() >= 2; }, std::chrono::seconds(20))) << "no menu";
-    desktop_.xdotool({"key", "d"});
-    ASSERT_TRUE(eventually([&] { return app_windows() == 1; }, std::chrono::seconds(20))) << "the menu stayed";
+    ASSERT_TRUE(choose_in_page_menu(desktop_, *window, 200, 150, "d"));
   }
 
   // A key press of the user's in the page (one that acts: a modifier alone doesn't): the

@@ -12,6 +12,7 @@
 #include "tests/e2e/desktop_peers.hpp"
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/keys_fixture.hpp"
+#include "tests/e2e/print_dialog.hpp"
 
 namespace velomir::e2e {
 namespace {
@@ -80,10 +81,15 @@ TEST_F(Keys, AltLeftAndRightWalkTheHistory) {
   EXPECT_EQ(reports("show").back()["page"], "/app/second.html");
 }
 
-TEST_F(Keys, CtrlPCallsThePagesPrint) {
+// Ctrl+P is the user's own print, as in a browser: the engine's print dialog, never the
+// print function the page put in place of window.print (which the bridge's print_page
+// runs).
+TEST_F(Keys, CtrlPOpensTheEnginesPrintDialogNotThePagesPrint) {
   press("ctrl+p");
-  ASSERT_TRUE(eventually([&] { return !reports("print").empty(); }, 15s));
-  EXPECT_EQ(reports("print").front()["page"], "/app/");
+  ASSERT_TRUE(desktop_.find_window(kPrintDialogTitle, 15s)) << all_reports();
+  ASSERT_TRUE(cancel_print_dialog(desktop_));
+  ASSERT_TRUE(window_reaches("/app/")) << all_reports();
+  EXPECT_TRUE(reports("print").empty()) << all_reports();
 }
 
 // The page has first say over its keys: a key it handles itself (preventDefault) is
@@ -105,12 +111,15 @@ TEST_F(Keys, AKeyThePageHandlesIsThePages) {
   // set off in the window (a print, a reload, a zoom) would have shown by now.
   EXPECT_EQ(reports("own").size(), kept.size()) << all_reports();
   EXPECT_TRUE(reports("print").empty()) << all_reports();
+  EXPECT_TRUE(desktop_.windows(kPrintDialogTitle).empty()) << "the kept Ctrl+P printed";
   EXPECT_TRUE(reports("width").empty()) << all_reports();
   EXPECT_EQ((*last("show", "/app/"))["loads"], loads) << all_reports();
 
-  // Left to the window, Ctrl+P prints and Ctrl+F opens the find bar, which takes what
-  // is typed next.
-  ASSERT_TRUE(press_and_wait("ctrl+p", "print")) << all_reports();
+  // Left to the window, Ctrl+P opens the print dialog and Ctrl+F the find bar, which
+  // takes what is typed next.
+  press("ctrl+p");
+  ASSERT_TRUE(desktop_.find_window(kPrintDialogTitle, 15s)) << all_reports();
+  ASSERT_TRUE(cancel_print_dialog(desktop_));
   const std::size_t before = report_count();
   press("ctrl+f");
   desktop_.xdotool({"key", "--delay", "50", "d", "o", "e", "l", "p", "u", "n", "t"});

@@ -8,16 +8,14 @@
 
 namespace velomir::shell::gtk {
 
-namespace {
-
-// The guard of the app decides which new-window targets go to the desktop, also for a
-// request from a window it doesn't guard itself.
 NavigationHandler app_guard(WebkitWindow& window) {
   if (window.rules().guarded_by_app) return window.navigation;
   auto app = window.webkit_app();
   auto main = app ? app->main_webkit_window() : nullptr;
   return main ? main->navigation : NavigationHandler();
 }
+
+namespace {
 
 // A new-window request that opens no app window: handed to the desktop when the app's
 // guard would hand the address off, for a fresh action of the user's only, and once per

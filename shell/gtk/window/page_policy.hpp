@@ -7,6 +7,7 @@
 
 #include <webkit/webkit.h>
 
+#include "shell/shell.hpp"
 #include "url/url.hpp"
 
 namespace velomir::shell::gtk {
@@ -15,6 +16,10 @@ struct WebkitWindow;
 
 // Connects the window's policy decisions and new-window requests.
 void watch_page_policy(WebkitWindow& window);
+
+// The guard of the app, which decides which new-window targets go to the desktop, also
+// for a request from a window it doesn't guard itself; empty once "main" is gone.
+NavigationHandler app_guard(WebkitWindow& window);
 
 // Asks the window's rules about a top-level navigation to `uri`; true lets it go on. A
 // target the URL parser rejects is refused.

@@ -2,6 +2,7 @@
 
 #include "shell/gtk/core/webkit_app.hpp"
 #include "shell/gtk/window/app_window_title.hpp"
+#include "shell/gtk/window/context_menu.hpp"
 #include "shell/gtk/window/credentials.hpp"
 #include "shell/gtk/downloads/downloads.hpp"
 #include "shell/gtk/window/find_bar.hpp"
@@ -124,6 +125,7 @@ Result<void> assemble_window(WebkitApp& app, WebkitWindow& window, const WindowL
   guard_credentials(window);
   watch_page_failures(window);
   watch_page_printing(window);
+  install_context_menu(window);
   handle_page_permissions(window.window, window.webview, window.permission_pages,
                           page_permissions_file(app.context.config.identifier));
   g_signal_connect(window.window, "destroy", G_CALLBACK(on_destroyed), &window);

@@ -1,6 +1,6 @@
 // Keyboard and wheel shortcuts of a web-view window, the ones a browser gives a page
-// by default. They only ask the web view to reload, zoom, go back or forward, or run
-// the page's print(); navigations they start are decided like any other. The window's
+// by default. They only ask the web view to reload, zoom, go back or forward, or open
+// the print dialog; navigations they start are decided like any other. The window's
 // own keys find in the page, toggle full screen and close the window.
 //
 // The page has first say over its keys, as in a browser's app window: a key it handles
@@ -12,6 +12,7 @@
 
 #include "shell/gtk/window/find_bar.hpp"
 #include "shell/gtk/core/webkit_window.hpp"
+#include "shell/gtk/window/user_print.hpp"
 
 namespace velomir::shell::gtk {
 
@@ -31,13 +32,9 @@ void zoom_in(WebKitWebView* view) { zoom(view, ZoomChange::in); }
 void zoom_out(WebKitWebView* view) { zoom(view, ZoomChange::out); }
 void zoom_reset(WebKitWebView* view) { zoom(view, ZoomChange::reset); }
 
-// Printing goes the same way as the print_page command: the page's own print(), so
-// whatever the page does before printing runs as usual.
-void print(WebKitWebView* view) {
-  webkit_web_view_evaluate_javascript(view, kPrintScript.data(),
-                                      static_cast<gssize>(kPrintScript.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
-}
+// The user's own print: the engine's print operation, which a page's sandbox can't
+// refuse (its window.print() it can). A page that prints its own way keeps Ctrl+P.
+void print(WebKitWebView* view) { print_for_user(view); }
 
 struct KeyBinding {
   const char* trigger;  // GtkShortcutTrigger syntax
