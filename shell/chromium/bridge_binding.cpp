@@ -40,26 +40,33 @@ std::optional<BridgeCall> parse_call(const std::string& payload) {
 }
 
 // The answer, into the calling context only; once it has gone nobody is left to read it.
-void deliver(const std::weak_ptr<ChromiumWindow>& weak, const std::string& context, const std::string& token,
+struct CallingContext {
+  SessionId session;
+  std::string unique_id;
+};
+
+void deliver(const std::weak_ptr<ChromiumWindow>& weak, const CallingContext& context, const std::string& token,
              long long id, bool ok, const Json& value) {
   std::shared_ptr<ChromiumWindow> window = weak.lock();
   if (!window || window->closed) return;
   const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  window->send("Runtime.evaluate",
-               {{"expression", answer_script(token, id, ok, text)}, {"uniqueContextId", context}, {"silent", true}});
+  window->send_to(context.session, "Runtime.evaluate",
+                  {{"expression", answer_script(token, id, ok, text)},
+                   {"uniqueContextId", context.unique_id},
+                   {"silent", true}});
 }
 
-void take_call(ChromiumWindow& window, const nlohmann::json& params) {
+void take_call(ChromiumWindow& window, const ScriptTarget& target, const nlohmann::json& params) {
   auto app = window.chromium_app();
   auto id = params.find("executionContextId");
   if (!app || id == params.end() || !id->is_number_integer()) return;
   // Only a page's own world holds the bridge object; an isolated world's call is none.
-  const ExecutionContext* context = window.contexts.find(id->get<std::int64_t>());
+  const ExecutionContext* context = target.contexts.find(id->get<std::int64_t>());
   if (!context || !context->is_default) return;
   std::optional<BridgeCall> call = parse_call(string_field(params, "payload"));
   if (!call) return;
 
-  const ExecutionContext* top = window.contexts.of_frame(window.target_id);
+  const ExecutionContext* top = window.page.contexts.of_frame(window.target_id);
   const detail::BridgeCaller caller{context->origin, window.self.lock(),
                                     top && top->origin == kBuiltinPagesOrigin};
   // A refusal is answered at once; a command's answer may come from any thread and
@@ -67,7 +74,8 @@ void take_call(ChromiumWindow& window, const nlohmann::json& params) {
   const std::thread::id here = std::this_thread::get_id();
   std::weak_ptr<ChromiumWindow> weak = window.self;
   std::weak_ptr<detail::AppCore> weak_app = app;
-  Responder::Sink respond = [weak, weak_app, here, context = context->unique_id, token = call->token,
+  Responder::Sink respond = [weak, weak_app, here, context = CallingContext{target.session, context->unique_id},
+                             token = call->token,
                              call_id = call->id](bool ok, Json value) {
     if (std::this_thread::get_id() == here) return deliver(weak, context, token, call_id, ok, value);
     auto running = weak_app.lock();
@@ -85,9 +93,9 @@ void take_call(ChromiumWindow& window, const nlohmann::json& params) {
 
 }  // namespace
 
-void take_bridge_calls(ChromiumWindow& window) {
-  window.subscribe("Runtime.bindingCalled", [&window](const nlohmann::json& params) {
-    if (string_field(params, "name") == kBridgeBinding) take_call(window, params);
+void take_bridge_calls(ChromiumWindow& window, ScriptTarget& target) {
+  window.subscribe_to(target, "Runtime.bindingCalled", [&window, &target](const nlohmann::json& params) {
+    if (string_field(params, "name") == kBridgeBinding) take_call(window, target, params);
   });
 }
 

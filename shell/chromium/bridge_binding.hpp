@@ -7,7 +7,9 @@
 namespace velomir::shell::chromium {
 
 struct ChromiumWindow;
+struct ScriptTarget;
 
-void take_bridge_calls(ChromiumWindow& window);
+// The calls of `target`'s pages (the window's page, or one of its frames of other sites).
+void take_bridge_calls(ChromiumWindow& window, ScriptTarget& target);
 
 }  // namespace velomir::shell::chromium

@@ -12,9 +12,9 @@
 
 namespace velomir::shell::chromium {
 
-// ".invalid" never resolves (RFC 6761), and Chromium is told not to resolve it either.
+// ".invalid" never resolves (RFC 6761), so nothing could answer there even if a request
+// got out.
 inline constexpr std::string_view kBuiltinPagesOrigin = "https://velomir.invalid";
-inline constexpr std::string_view kBuiltinPagesHost = "velomir.invalid";
 
 // The Fetch.fulfillRequest parameters that answer paused request `request_id` for
 // `url` (an address of the built-in origin) from `assets`: the file, or the table's

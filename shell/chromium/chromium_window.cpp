@@ -12,14 +12,23 @@ std::shared_ptr<ChromiumApp> ChromiumWindow::chromium_app() const {
 }
 
 void ChromiumWindow::send(std::string method, nlohmann::json params, DevToolsConnection::Reply reply) {
+  send_to(page.session, std::move(method), std::move(params), std::move(reply));
+}
+
+void ChromiumWindow::send_to(const SessionId& session, std::string method, nlohmann::json params,
+                             DevToolsConnection::Reply reply) {
   if (!reply) reply = [](Result<nlohmann::json>) {};
   if (!devtools || closed) return reply(fail("the window has no page"));
   devtools->send(session, std::move(method), std::move(params), std::move(reply));
 }
 
 void ChromiumWindow::subscribe(std::string method, EventHandler handler) {
+  subscribe_to(page, std::move(method), std::move(handler));
+}
+
+void ChromiumWindow::subscribe_to(ScriptTarget& target, std::string method, EventHandler handler) {
   if (!devtools) return;
-  subscriptions.push_back(devtools->subscribe(session, std::move(method), std::move(handler)));
+  target.subscriptions.push_back(devtools->subscribe(target.session, std::move(method), std::move(handler)));
 }
 
 void ChromiumWindow::navigate(const std::string& address) {

@@ -2,6 +2,7 @@
 // target, driven over its flatten-mode session.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/chromium/devtools_connection.hpp"
-#include "shell/chromium/execution_contexts.hpp"
+#include "shell/chromium/script_target.hpp"
 #include "shell/window_core.hpp"
 
 namespace velomir::shell::chromium {
@@ -33,7 +34,9 @@ struct ChromiumWindow final : detail::WindowCore {
   // The page target, once Chromium has shown it: its id is also its main frame's.
   DevToolsConnection* devtools = nullptr;
   std::string target_id;
-  SessionId session;
+  ScriptTarget page;
+  // Its frames of other sites, by their sessions.
+  std::map<std::string, std::unique_ptr<ScriptTarget>> frames;
   // Set up (scripts, bindings) and running: navigations and scripts go to the page.
   bool ready = false;
   bool closed = false;
@@ -50,16 +53,18 @@ struct ChromiumWindow final : detail::WindowCore {
   std::string admitted_top;
   std::string shown_top;
 
-  ExecutionContexts contexts;
   PresenceState presence;
   // The inner size asked for at the first start, until it has been measured and set.
   std::optional<std::pair<int, int>> wanted_inner_size;
-  std::vector<Subscription> subscriptions;
 
   std::shared_ptr<ChromiumApp> chromium_app() const;
-  // A command to the page's session; nothing before the page is attached.
+  // A command to the page's session (or a frame's); nothing before the page is attached.
   void send(std::string method, nlohmann::json params, DevToolsConnection::Reply reply = nullptr);
+  void send_to(const SessionId& session, std::string method, nlohmann::json params,
+               DevToolsConnection::Reply reply = nullptr);
+  // An event of the page's session (or a frame's), for as long as that target is watched.
   void subscribe(std::string method, EventHandler handler);
+  void subscribe_to(ScriptTarget& target, std::string method, EventHandler handler);
   // Sends the page to `address` now (the window is ready).
   void navigate(const std::string& address);
 

@@ -56,8 +56,6 @@ Result<LaunchRequest> launch_request(const ChromiumApp& app, const WebviewWindow
   settings.width = options.width;
   settings.height = options.height;
   settings.extra_switches = {
-      // Nothing ever asks the network for the built-in pages' host, whatever reaches it.
-      "--host-resolver-rules=MAP " + std::string(kBuiltinPagesHost) + " ~NOTFOUND",
       // A page kept for Back would come back without a request, unjudged, and keep its
       // process alive meanwhile; Back loads the page afresh instead, as in the WebKit engine.
       "--disable-features=BackForwardCache",

@@ -19,7 +19,7 @@ void take_presence(ChromiumWindow& window, bool focused, bool visible) {
 
 // Focus moved within a frame: the top document says again whether it has the focus.
 void recheck_presence(ChromiumWindow& window) {
-  const ExecutionContext* top = window.contexts.of_frame(window.target_id, std::string(kInputWorld));
+  const ExecutionContext* top = window.page.contexts.of_frame(window.target_id, std::string(kInputWorld));
   if (!top) return;
   std::weak_ptr<ChromiumWindow> weak = window.self;
   window.send("Runtime.evaluate",
@@ -39,15 +39,15 @@ void recheck_presence(ChromiumWindow& window) {
               });
 }
 
-void take_report(ChromiumWindow& window, const nlohmann::json& params) {
+void take_report(ChromiumWindow& window, const ScriptTarget& target, const nlohmann::json& params) {
   auto id = params.find("executionContextId");
   if (id == params.end() || !id->is_number_integer()) return;
-  const ExecutionContext* context = window.contexts.find(id->get<std::int64_t>());
+  const ExecutionContext* context = target.contexts.find(id->get<std::int64_t>());
   // The binding lives in the input world only; anything else calling it is ignored.
   if (!context || context->is_default || context->world_name != kInputWorld) return;
   std::optional<InputReport> report = parse_input_report(string_field(params, "payload"));
   if (!report) return;
-  const bool top = context->frame_id == window.target_id;
+  const bool top = target.is_page && context->frame_id == window.target_id;
   switch (report->kind) {
     case InputReport::Kind::kPress:
       window.activation.press();
@@ -64,9 +64,9 @@ void take_report(ChromiumWindow& window, const nlohmann::json& params) {
 
 }  // namespace
 
-void watch_input_reports(ChromiumWindow& window) {
-  window.subscribe("Runtime.bindingCalled", [&window](const nlohmann::json& params) {
-    if (string_field(params, "name") == kInputBinding) take_report(window, params);
+void watch_input_reports(ChromiumWindow& window, ScriptTarget& target) {
+  window.subscribe_to(target, "Runtime.bindingCalled", [&window, &target](const nlohmann::json& params) {
+    if (string_field(params, "name") == kInputBinding) take_report(window, target, params);
   });
 }
 

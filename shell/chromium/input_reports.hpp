@@ -6,7 +6,10 @@
 namespace velomir::shell::chromium {
 
 struct ChromiumWindow;
+struct ScriptTarget;
 
-void watch_input_reports(ChromiumWindow& window);
+// The reports of `target`'s input worlds (the window's page, or one of its frames of
+// other sites, whose presses count as the page's but never as the top document's).
+void watch_input_reports(ChromiumWindow& window, ScriptTarget& target);
 
 }  // namespace velomir::shell::chromium

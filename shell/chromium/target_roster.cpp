@@ -33,7 +33,9 @@ void TargetRoster::attached(const AttachedTarget& target) {
     if (std::shared_ptr<ChromiumWindow> window = app_.window_without_page()) {
       window->devtools = &connection_;
       window->target_id = target.target_id;
-      window->session = target.session;
+      window->page.session = target.session;
+      window->page.target_id = target.target_id;
+      window->page.is_page = true;
       set_up_page(*window);
       return;
     }
@@ -52,7 +54,7 @@ void TargetRoster::detached(const nlohmann::json& params) {
   const std::string session = string_field(params, "sessionId");
   for (const auto& core : app_.all_windows()) {
     ChromiumWindow& window = chromium_window(*core);
-    if (!window.closed && !session.empty() && window.session.value() == session) app_.window_gone(window);
+    if (!window.closed && !session.empty() && window.page.session.value() == session) app_.window_gone(window);
   }
 }
 

@@ -45,7 +45,7 @@ void resize_window(ChromiumWindow& window, int inner_width, int inner_height) {
 }
 
 void measure(ChromiumWindow& window) {
-  const ExecutionContext* top = window.contexts.of_frame(window.target_id, std::string(kInputWorld));
+  const ExecutionContext* top = window.page.contexts.of_frame(window.target_id, std::string(kInputWorld));
   if (!window.wanted_inner_size || !top) return;
   std::weak_ptr<ChromiumWindow> weak = window.self;
   window.send("Runtime.evaluate",

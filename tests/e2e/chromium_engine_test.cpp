@@ -230,6 +230,53 @@ TEST(ChromiumEngine, ALinkToAnotherSiteGoesToTheDesktopOnlyAfterARealClickAndASc
   EXPECT_EQ(loads_of(server, web_app), 1u);
 }
 
+// A frame of another site runs in a process of its own, apart from the page's: it still
+// has the bridge object (and is refused by its origin), and a click in it is a press in
+// the page, so its link to the top goes to the desktop. Chromium routes a click to such
+// a frame only once it has drawn it: the test clicks the frame's pad until the frame
+// says it got a click, and only then its link.
+TEST(ChromiumEngine, AFrameOfAnotherSiteIsJudgedByItsOriginAndAClickInItCounts) {
+  Desktop desktop;
+  TestServer elsewhere;
+  elsewhere.start();
+  TestServer other;
+  other.http().Get("/frame", [&elsewhere](const httplib::Request&, httplib::Response& response) {
+    response.set_content(
+        test_page("<a href=\"" + elsewhere.origin() +
+                  "/from-the-frame\" target=\"_top\" style=\"display:block;height:200px\">top</a>"
+                  "<div id=pad style=\"height:200px\">pad</div><script>"
+                  "pad.addEventListener('pointerdown', () => report({ pad: true }));"
+                  "call('notify', { title: 't', body: 'b' }).then("
+                  "(answer) => report({ frame: answer, origin: location.origin }));</script>"),
+        "text/html");
+  });
+  other.start();
+  TestServer server;
+  const std::string frame = "http://localhost:" + std::to_string(other.port()) + "/frame";
+  serve_web_app(server, "<iframe src=\"" + frame +
+                            "\" style=\"border:0;width:600px;height:400px\"></iframe>"
+                            "<script>report({ loaded: location.href })</script>");
+  auto app = desktop.launch_velomir(on_chromium({{"VELOMIR_SERVER", server.origin()}}));
+  std::optional<nlohmann::json> refused = find_report(other, "frame", 40s);
+  ASSERT_TRUE(refused) << what_happened(*app, server);
+  EXPECT_EQ((*refused)["origin"], "http://localhost:" + std::to_string(other.port()));
+  EXPECT_EQ((*refused)["frame"], rejected("Command notify not allowed by ACL"));
+  std::optional<std::string> window = desktop.find_window("test", 10s);
+  ASSERT_TRUE(window);
+
+  // The page starts at the window's top, or below the 56 px info bar Chromium shows a
+  // root user for --no-sandbox: 300 px down is in the pad (200 to 400), 100 px down in
+  // the link above it, either way.
+  ASSERT_TRUE(eventually([&] {
+    desktop.xdotool({"mousemove", "--window", *window, "100", "300", "click", "1"});
+    return find_report(other, "pad", 500ms).has_value();
+  }, 20s)) << app->stderr_text();
+  desktop.xdotool({"mousemove", "--window", *window, "100", "100", "click", "1"});
+  ASSERT_TRUE(eventually([&] { return !desktop.handled_urls().empty(); }, 20s)) << app->stderr_text();
+  EXPECT_EQ(desktop.handled_urls(), std::vector<std::string>{elsewhere.origin() + "/from-the-frame"});
+  EXPECT_TRUE(elsewhere.requests().empty());
+}
+
 // Chromium gives a mail address to the desktop by itself (xdg-open), even one a page set
 // off to on its own; in VeloMir only the window's rules and a real click do. As a GNOME
 // session, xdg-open would reach the test handler too.
