@@ -71,4 +71,18 @@ inline constexpr const char* kPrint = "_Afdrukken…";
 // ---- notifications ----
 inline constexpr const char* kNotificationOpen = "Openen";
 
+// ---- leaving a page (its beforeunload asks) ----
+inline constexpr const char* kLeavePageQuestion = "Deze pagina verlaten?";
+inline constexpr const char* kLeavePage = "_Verlaten";
+inline constexpr const char* kStayOnPage = "_Blijven";
+// What may be lost, naming whose page it is; `origin` empty when it has none to name.
+inline std::string leave_page_warning(const std::string& origin) {
+  if (origin.empty()) return "Wijzigingen die je hebt aangebracht, worden mogelijk niet opgeslagen.";
+  return "Wijzigingen die je op " + origin + " hebt aangebracht, worden mogelijk niet opgeslagen.";
+}
+// The page's own wording, after whose it is.
+inline std::string leave_page_says(const std::string& origin, const std::string& message) {
+  return (origin.empty() ? std::string("De pagina") : origin) + " zegt: " + message;
+}
+
 }  // namespace velomir::shell::texts

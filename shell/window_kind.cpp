@@ -13,7 +13,8 @@ constexpr WindowKindRules kMainRules{
     .app_recovers_failures = true,
     .remembers_geometry = true,
     .shows_location_in_title = false,
-    .transient_for_main = false,
+    .tied_to_opener = false,
+    .page_may_close = false,
     .has_bridge = true,
     .single_instance_role = true,
 };
@@ -25,14 +26,44 @@ constexpr WindowKindRules kAppRules{
     .app_recovers_failures = false,
     .remembers_geometry = false,
     .shows_location_in_title = true,
-    .transient_for_main = true,
+    .tied_to_opener = false,
+    .page_may_close = true,
+    .has_bridge = false,
+    .single_instance_role = false,
+};
+
+constexpr WindowKindRules kPopupRules{
+    .kind = WindowKind::kPopup,
+    .guarded_by_app = false,
+    .own_navigation = app_window_navigation,
+    .app_recovers_failures = false,
+    .remembers_geometry = false,
+    .shows_location_in_title = true,
+    .tied_to_opener = true,
+    .page_may_close = true,
     .has_bridge = false,
     .single_instance_role = false,
 };
 
 }  // namespace
 
-const WindowKindRules& rules_of(WindowKind kind) { return kind == WindowKind::kMain ? kMainRules : kAppRules; }
+const WindowKindRules& rules_of(WindowKind kind) {
+  switch (kind) {
+    case WindowKind::kMain:
+      return kMainRules;
+    case WindowKind::kApp:
+      return kAppRules;
+    case WindowKind::kPopup:
+      return kPopupRules;
+  }
+  return kAppRules;
+}
+
+WindowKind kind_of_opened_window(const OpenedWindowFeatures& features) {
+  const bool popup = features.placed || !features.location_bar || !features.tool_bar || !features.menu_bar ||
+                     !features.resizable || !features.scrollbars || !features.status_bar;
+  return popup ? WindowKind::kPopup : WindowKind::kApp;
+}
 
 NavigationDecision app_window_navigation(const url::Url& target) {
   return url::is_http_or_https(target) || url::is_about_blank(target) ? NavigationDecision::kAdmit

@@ -1,8 +1,10 @@
 // Windows come in kinds, and a window's rules come from its kind, never from checks on
 // its label or on which handlers it was given. "main" is the guarded window with the
-// script bridge; an app window is one the web app opened (a sign-in popup, a new window
-// of its own origin): related to its opener, without bridge commands, showing its host,
-// closed with "main".
+// script bridge; the web app opens the others, related to their opener, without bridge
+// commands, showing their host: a popup (opened with window features, a sign-in) stays
+// with the window that opened it, and an ordinary new window (a link to a new window,
+// window.open without features) stands on its own beside the others. Closing "main"
+// ends the app.
 #pragma once
 
 #include <string_view>
@@ -12,7 +14,7 @@
 
 namespace velomir::shell {
 
-enum class WindowKind { kMain, kApp };
+enum class WindowKind { kMain, kApp, kPopup };
 
 // What a window of a kind is. Every backend assembles its windows from this record.
 struct WindowKindRules {
@@ -28,8 +30,11 @@ struct WindowKindRules {
   bool remembers_geometry;
   // Its title shows where it is (the page's host), since nothing else in it does.
   bool shows_location_in_title;
-  // Kept above "main" and closed with it.
-  bool transient_for_main;
+  // Kept above the window that opened it and closed with it; otherwise a window of its
+  // own that any other can come in front of.
+  bool tied_to_opener;
+  // Its page may close it (window.close()).
+  bool page_may_close;
   // May call commands through the script bridge, as far as the capabilities say.
   bool has_bridge;
   // The window a later launch brings to the front, and whose closing ends the app.
@@ -37,6 +42,23 @@ struct WindowKindRules {
 };
 
 const WindowKindRules& rules_of(WindowKind kind);
+
+// The kind of a window the web app opened, by the window features its opener gave. The
+// HTML standard makes a window a popup when its features leave out any of the location
+// and tool bars, the menu bar, resizing, scrollbars or the status bar, which any
+// features text does for what it doesn't name (width=500,height=600 asks for a popup);
+// without features everything is shown, and it is a new window. Engines pass on only
+// some of the bars, so a size or place asked for counts as a popup's too.
+struct OpenedWindowFeatures {
+  bool location_bar = true;
+  bool tool_bar = true;
+  bool menu_bar = true;
+  bool resizable = true;
+  bool scrollbars = true;
+  bool status_bar = true;
+  bool placed = false;  // a size or a position was asked for
+};
+WindowKind kind_of_opened_window(const OpenedWindowFeatures& features);
 
 // Where an app window may go: anywhere over http(s), since a sign-in passes through
 // identity providers and second-factor pages of other sites, and the blank document a

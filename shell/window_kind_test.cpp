@@ -82,5 +82,39 @@ TEST(NewWindowRoute, AnAppWindowsOwnRulesAdmitEveryWebTarget) {
   EXPECT_EQ(route_new_window(NavigationHandler{}, "https://idp.example/"), R::kHandOff);
 }
 
+TEST(OpenedWindowKind, APopupLeavesOutBarsOrAsksForAPlaceAndANewWindowShowsThemAll) {
+  using F = OpenedWindowFeatures;
+  EXPECT_EQ(kind_of_opened_window(F{}), WindowKind::kApp) << "no features: a new window";
+  EXPECT_EQ(kind_of_opened_window(F{false, false, false, false, false, false, true}), WindowKind::kPopup)
+      << "width=500,height=600: every bar left out, a size asked for";
+  EXPECT_EQ(kind_of_opened_window(F{true, true, true, true, true, true, true}), WindowKind::kPopup)
+      << "only a size, as an engine passes it";
+  EXPECT_EQ(kind_of_opened_window(F{true, false, true, true, true, true}), WindowKind::kPopup)
+      << "the tool bar left out, as an engine passes width=500";
+  EXPECT_EQ(kind_of_opened_window(F{false, true, true, true, true, true}), WindowKind::kPopup);
+  EXPECT_EQ(kind_of_opened_window(F{true, true, false, true, true, true}), WindowKind::kPopup);
+  EXPECT_EQ(kind_of_opened_window(F{true, true, true, false, true, true}), WindowKind::kPopup);
+  EXPECT_EQ(kind_of_opened_window(F{true, true, true, true, false, true}), WindowKind::kPopup);
+  EXPECT_EQ(kind_of_opened_window(F{true, true, true, true, true, false}), WindowKind::kPopup);
+}
+
+TEST(OpenedWindowKind, OnlyAPopupIsTiedToItsOpenerAndOnlyMainEndsTheApp) {
+  EXPECT_TRUE(rules_of(WindowKind::kPopup).tied_to_opener);
+  EXPECT_FALSE(rules_of(WindowKind::kApp).tied_to_opener);
+  EXPECT_FALSE(rules_of(WindowKind::kMain).tied_to_opener);
+  for (WindowKind kind : {WindowKind::kApp, WindowKind::kPopup}) {
+    const WindowKindRules& rules = rules_of(kind);
+    EXPECT_EQ(rules.kind, kind);
+    EXPECT_TRUE(rules.page_may_close);
+    EXPECT_FALSE(rules.has_bridge);
+    EXPECT_FALSE(rules.single_instance_role);
+    EXPECT_FALSE(rules.guarded_by_app);
+    EXPECT_TRUE(rules.shows_location_in_title);
+    EXPECT_EQ(rules.own_navigation, &app_window_navigation);
+  }
+  EXPECT_FALSE(rules_of(WindowKind::kMain).page_may_close);
+  EXPECT_TRUE(rules_of(WindowKind::kMain).single_instance_role);
+}
+
 }  // namespace
 }  // namespace velomir::shell

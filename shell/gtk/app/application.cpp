@@ -9,6 +9,7 @@
 #include "shell/acl/registry.hpp"
 #include "shell/gtk/core/webkit_app.hpp"
 #include "shell/gtk/app/command_line.hpp"
+#include "shell/gtk/window/close_request.hpp"
 #include "shell/gtk/downloads/downloads.hpp"
 #include "shell/gtk/desktop/front_window.hpp"
 #include "shell/gtk/core/renderer.hpp"
@@ -75,24 +76,19 @@ void on_activate(GtkApplication* app, gpointer data) {
 }
 
 // Logging out, `kill` and Ctrl+C end the app as closing its windows does: each window
-// saves what it keeps on closing, and the main loop ends when the last one has gone.
+// saves what it keeps on closing, and the main loop ends when the last one has gone. No
+// page is asked: the session is ending, or the user ended the app from a terminal.
 gboolean on_stop_signal(gpointer data) {
-  auto* app = static_cast<GtkApplication*>(data);
-  // Held, because closing "main" closes the windows it opened: a closed window is
-  // left alone.
-  GList* windows = g_list_copy_deep(gtk_application_get_windows(app), [](gconstpointer window, gpointer) {
-    return static_cast<gpointer>(g_object_ref(G_OBJECT(window)));
-  }, nullptr);
-  for (GList* window = windows; window; window = window->next) gtk_window_close(GTK_WINDOW(window->data));
-  g_list_free_full(windows, g_object_unref);
+  auto* core = static_cast<WebkitApp*>(data);
+  close_every_window_unasked(*core);
   // Without a window (the setup hook not run yet, or a window that stayed) the loop
   // would keep going: end it.
-  g_application_quit(G_APPLICATION(app));
+  g_application_quit(G_APPLICATION(core->gtk_app));
   return G_SOURCE_CONTINUE;
 }
 
-void end_on_stop_signals(GtkApplication* app) {
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_stop_signal, app);
+void end_on_stop_signals(WebkitApp& app) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_stop_signal, &app);
 }
 
 }  // namespace
@@ -173,7 +169,7 @@ void WebkitApp::run_loop() {
   }
   ui_thread = std::this_thread::get_id();
   loop_running = true;
-  end_on_stop_signals(gtk_app);
+  end_on_stop_signals(*this);
   int status = g_application_run(G_APPLICATION(gtk_app), 0, nullptr);
   loop_running = false;
   remove_top_frame_channel(*this);

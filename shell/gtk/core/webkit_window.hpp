@@ -12,6 +12,7 @@
 namespace velomir::shell::gtk {
 
 struct WebkitApp;
+struct WindowClosing;
 struct WindowDownloads;
 
 // Lives on the UI thread; other threads reach it only through post_to_ui.
@@ -21,6 +22,10 @@ struct WebkitWindow final : detail::WindowCore {
   // The built-in page the window opened on (empty for a kind that opens none).
   std::string start_uri;
   std::shared_ptr<WindowDownloads> downloads;
+  // Its close as it goes: the page's say, the question, the windows closing with it.
+  std::shared_ptr<WindowClosing> closing;
+  // The window whose page opened this one (none for "main").
+  std::weak_ptr<WebkitWindow> opener;
   // The last top-level address the window's rules admitted: a failed load of it is a
   // failure of the window's page, and only its origin may ask for credentials.
   std::string admitted_top;

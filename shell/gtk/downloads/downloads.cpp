@@ -15,6 +15,7 @@
 #include "shell/gtk/downloads/download_file.hpp"
 #include "shell/gtk/core/top_document_press.hpp"
 #include "shell/gtk/core/webkit_window.hpp"
+#include "shell/gtk/downloads/download_only_window.hpp"
 #include "shell/download_admission.hpp"
 #include "shell/download_burst.hpp"
 #include "shell/texts.hpp"
@@ -331,7 +332,8 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
   auto* app = static_cast<WebkitApp*>(data);
   auto job = std::make_shared<Job>();
   job->download = download;
-  job->window = window_of(*app, webkit_download_get_web_view(download));
+  // A window opened only for this download hands it to its opener and closes.
+  job->window = window_for_download(window_of(*app, webkit_download_get_web_view(download)));
   job->app = std::static_pointer_cast<WebkitApp>(app->self.lock());
   g_object_ref(download);
   g_object_set_data_full(G_OBJECT(download), kJobKey, new std::shared_ptr<Job>(job),

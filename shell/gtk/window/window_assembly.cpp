@@ -2,6 +2,7 @@
 
 #include "shell/gtk/core/webkit_app.hpp"
 #include "shell/gtk/window/app_window_title.hpp"
+#include "shell/gtk/window/close_request.hpp"
 #include "shell/gtk/window/context_menu.hpp"
 #include "shell/gtk/window/credentials.hpp"
 #include "shell/gtk/downloads/downloads.hpp"
@@ -96,13 +97,6 @@ Result<void> assemble_window(WebkitApp& app, WebkitWindow& window, const WindowL
   } else {
     gtk_window_set_default_size(window.window, look.size.width, look.size.height);
   }
-  if (rules.transient_for_main) {
-    if (auto main = app.main_webkit_window()) {
-      gtk_window_set_transient_for(window.window, main->window);
-      // Closing "main" closes every such window, so the app ends with it.
-      gtk_window_set_destroy_with_parent(window.window, TRUE);
-    }
-  }
 
   // The web view over the window's own bars, under the find bar. The minimum size
   // belongs to the whole column, so an open bar doesn't make the window taller.
@@ -128,6 +122,8 @@ Result<void> assemble_window(WebkitApp& app, WebkitWindow& window, const WindowL
   install_context_menu(window);
   handle_page_permissions(window.window, window.webview, window.permission_pages,
                           page_permissions_file(app.context.config.identifier));
+  // Before the record is forgotten on destroy: a close in progress hears of it.
+  watch_close_requests(window);
   g_signal_connect(window.window, "destroy", G_CALLBACK(on_destroyed), &window);
   return {};
 }

@@ -10,6 +10,8 @@
 // exception: Ctrl+W and Ctrl+Q always close.
 #include "shell/gtk/window/window_keys.hpp"
 
+#include "shell/gtk/window/close_request.hpp"
+#include "shell/gtk/core/webkit_app.hpp"
 #include "shell/gtk/window/find_bar.hpp"
 #include "shell/gtk/core/webkit_window.hpp"
 #include "shell/gtk/window/user_print.hpp"
@@ -116,6 +118,12 @@ bool close(WebkitWindow& window) {
   return true;
 }
 
+// Ctrl+Q ends the app from any of its windows, each page asked first (close_request.hpp).
+bool quit(WebkitWindow& window) {
+  if (auto app = window.webkit_app()) end_app(*app);
+  return true;
+}
+
 struct WindowKeyBinding {
   const char* trigger;
   WindowAction action;
@@ -135,7 +143,7 @@ constexpr WindowKeyBinding kWindowKeyBindings[] = {
 // Keys that always close: a page can't keep its window open by keeping them.
 constexpr WindowKeyBinding kCloseKeyBindings[] = {
     {"<Control>w", close},
-    {"<Control>q", close},
+    {"<Control>q", quit},
 };
 
 // What one shortcut does to which window. Owned by its GtkCallbackAction.
