@@ -45,6 +45,7 @@
 
 #include <webkit/webkit-web-process-extension.h>
 
+#include "shell/gtk/guard/web_extension/page_askers.hpp"
 #include "shell/gtk/guard/web_extension/top_document_presses.hpp"
 #include "shell/ipc_wire.hpp"
 
@@ -250,4 +251,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   velomir::shell::gtk::report_top_document_presses(extension);
+  velomir::shell::gtk::report_page_askers(extension);
 }

@@ -1,0 +1,36 @@
+// The window of one page dialog (alert, confirm, prompt): in Dutch, titled with whose it
+// is, the page's message below that, answered with the keyboard (Return: OK, Escape:
+// cancel) as with the mouse.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <gtk/gtk.h>
+
+#include "shell/page_dialog_turns.hpp"
+
+namespace velomir::shell::gtk {
+
+struct PageQuestion {
+  PageDialogKind kind;
+  std::string heading;       // whose it is (dialog_heading)
+  std::string message;       // the page's message, as page_dialog_message shows it
+  std::string default_text;  // a prompt's
+};
+
+struct PageAnswer {
+  bool accepted = false;
+  std::string text;  // what a prompt's field held
+};
+
+// Shows `question` over `parent`, modal to it. `answered` is called once: with the
+// user's answer, or cancelled when the dialog is ended another way. Ctrl+W and Ctrl+Q
+// in it close `parent`, so the window's closing keys work while it shows.
+GtkWindow* show_page_dialog(GtkWindow* parent, const PageQuestion& question,
+                            std::function<void(const PageAnswer&)> answered);
+
+// Ends `dialog` unanswered: its `answered` is called, cancelled, before this returns.
+void end_page_dialog(GtkWindow* dialog);
+
+}  // namespace velomir::shell::gtk
