@@ -37,20 +37,25 @@ NavigationHandler app_guard(ChromiumWindow& window) {
   return main ? main->navigation : NavigationHandler();
 }
 
-// A navigation that never becomes a request of ours: a scheme Chromium would give to
-// the desktop itself (mailto:, tel:), or a new window. Such a navigation of the page's
-// goes to the desktop only as the window's rules and the press rule say.
-void judge_navigation_without_request(ChromiumWindow& window, const url::Url& target, const std::string& disposition) {
-  if (disposition != "currentTab") {
-    const NavigationHandler opener_rules = [&window](const url::Url& to) { return window.decide(to); };
-    if (route_new_window(opener_rules, target.href()) == NewWindowRoute::kHandOff &&
-        hands_off_new_window(app_guard(window), target)) {
-      hand_off_for_user(window, target);
-    }
-    return;
-  }
+// A navigation of the top document that never becomes a request of ours: a scheme
+// Chromium would give to the desktop itself (mailto:, tel:). It goes there only as the
+// window's rules and the press rule say.
+void judge_navigation_without_request(ChromiumWindow& window, const url::Url& target) {
   if (url::is_http_or_https(target)) return;  // a request the guard judges
   if (window.decide(target) == NavigationDecision::kHandOff) hand_off_for_user(window, target);
+}
+
+// A new window the page asked for (window.open, a link to "_blank"): one the rules hand
+// off goes to the desktop, for a fresh press only. Chromium's window for it is closed
+// as every page the app has no place for.
+void judge_new_window(ChromiumWindow& window, const std::string& address) {
+  Result<url::Url> target = url::parse(address);
+  if (!target) return;
+  const NavigationHandler opener_rules = [&window](const url::Url& to) { return window.decide(to); };
+  if (route_new_window(opener_rules, address) != NewWindowRoute::kHandOff) return;
+  if (!hands_off_new_window(app_guard(window), *target)) return;
+  window.activation.navigation_started(target->href());  // the new window's navigation starts now
+  hand_off_for_user(window, *target);
 }
 
 }  // namespace
@@ -93,10 +98,12 @@ void watch_navigation_starts(ChromiumWindow& window) {
     Result<url::Url> target = url::parse(string_field(params, "url"));
     if (!target) return;
     window.activation.navigation_started(target->href());
-    if (string_field(params, "frameId") == window.target_id) {
-      judge_navigation_without_request(window, *target, string_field(params, "disposition"));
+    if (string_field(params, "frameId") == window.target_id && string_field(params, "disposition") == "currentTab") {
+      judge_navigation_without_request(window, *target);
     }
   });
+  window.subscribe("Page.windowOpen",
+                   [&window](const nlohmann::json& params) { judge_new_window(window, string_field(params, "url")); });
   window.subscribe("Page.frameStartedNavigating", [&window](const nlohmann::json& params) {
     if (string_field(params, "frameId") != window.target_id) return;
     window.started_address = without_fragment(string_field(params, "url"));

@@ -23,8 +23,9 @@ enum class TopDocumentVerdict {
 // for a redirect hop of a navigation under way.
 TopDocumentVerdict judge_top_document(ChromiumWindow& window, const std::string& url, bool redirected);
 
-// Notes where the window's frames set off to, for the press rule, and hands off the
-// addresses that never become requests (mailto:, tel:) by the window's rules.
+// Notes where the window's frames set off to, for the press rule, and hands off by the
+// window's rules what never becomes a request of its top document: mailto: and tel:
+// addresses, new windows for other sites.
 void watch_navigation_starts(ChromiumWindow& window);
 
 // Hands `target` to the desktop's default handler when a fresh press of the user's in

@@ -4,6 +4,7 @@
 // peer saw (a page's report, a server's log, a recorded notification, an X window, an
 // exit); a deadline only ends a wait that would otherwise hang.
 #include <signal.h>
+#include <unistd.h>
 
 #include <dirent.h>
 
@@ -77,6 +78,16 @@ std::vector<pid_t> chromium_processes(const Desktop& desktop, const std::string&
   }
   closedir(proc);
   return found;
+}
+
+// The visible X windows of the desktop entry's class: Chromium's windows of VeloMir's.
+std::vector<std::string> chromium_windows(const Desktop& desktop) {
+  std::istringstream lines(desktop.xdotool({"search", "--onlyvisible", "--class", std::string(config::kIdentifier)}));
+  std::vector<std::string> ids;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) ids.push_back(line);
+  }
+  return ids;
 }
 
 // Every report a page POSTed to `server` with member `key`, oldest first.
@@ -275,6 +286,62 @@ TEST(ChromiumEngine, AFrameOfAnotherSiteIsJudgedByItsOriginAndAClickInItCounts) 
   ASSERT_TRUE(eventually([&] { return !desktop.handled_urls().empty(); }, 20s)) << app->stderr_text();
   EXPECT_EQ(desktop.handled_urls(), std::vector<std::string>{elsewhere.origin() + "/from-the-frame"});
   EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+// A new window for another site (a link to "_blank", window.open from a click) goes to
+// the desktop after the click, and no window of Chromium's stays; window.open on the
+// page's own opens nothing and hands nothing off.
+TEST(ChromiumEngine, ANewWindowForAnotherSiteGoesToTheDesktopOnlyAfterAClickAndNoUnguardedWindowStays) {
+  Desktop desktop;
+  TestServer elsewhere;
+  elsewhere.start();
+  TestServer server;
+  serve_web_app(server, "<a href=\"" + elsewhere.origin() +
+                            "/blank\" target=\"_blank\" style=\"display:block;width:600px;height:200px\">blank</a>"
+                            "<div id=pad style=\"height:200px\">open</div><script>"
+                            "pad.addEventListener('click', () => window.open('" + elsewhere.origin() + "/opened'));"
+                            "window.open('" + elsewhere.origin() + "/by-itself');"
+                            "setTimeout(() => report({ loaded: location.href }), 0);</script>");
+  auto app = desktop.launch_velomir(on_chromium({{"VELOMIR_SERVER", server.origin()}}));
+  ASSERT_TRUE(find_report(server, "loaded", 40s)) << what_happened(*app, server);
+  std::optional<std::string> window = desktop.find_window("test", 10s);
+  ASSERT_TRUE(window);
+
+  desktop.xdotool({"mousemove", "--window", *window, "100", "100", "click", "1"});
+  ASSERT_TRUE(eventually([&] { return desktop.handled_urls().size() >= 1; }, 20s)) << app->stderr_text();
+  desktop.xdotool({"mousemove", "--window", *window, "100", "300", "click", "1"});
+  ASSERT_TRUE(eventually([&] { return desktop.handled_urls().size() >= 2; }, 20s)) << app->stderr_text();
+  EXPECT_EQ(desktop.handled_urls(),
+            (std::vector<std::string>{elsewhere.origin() + "/blank", elsewhere.origin() + "/opened"}));
+  EXPECT_TRUE(elsewhere.requests().empty());
+  EXPECT_TRUE(eventually([&] { return chromium_windows(desktop).size() == 1; }, 10s));
+}
+
+// A Chromium started on VeloMir's profile by someone else hands its pages to the running
+// one, which would show them in windows nothing guards: they are closed before they load.
+TEST(ChromiumEngine, AChromiumStartedOnTheProfileOpensNoUnguardedWindow) {
+  Desktop desktop;
+  TestServer elsewhere;
+  elsewhere.start();
+  TestServer server;
+  serve_web_app(server, kReportLoadAndSize);
+  auto app = desktop.launch_velomir(on_chromium({{"VELOMIR_SERVER", server.origin()}}));
+  ASSERT_TRUE(find_report(server, "loaded", 40s)) << what_happened(*app, server);
+  ASSERT_EQ(chromium_windows(desktop).size(), 1u);
+
+  const std::string profile = desktop.environment().at("XDG_DATA_HOME") + "/" + std::string(config::kIdentifier) +
+                              "/chromium";
+  std::vector<std::string> second{"chromium", "--user-data-dir=" + profile, "--app=" + elsewhere.origin() + "/app",
+                                  elsewhere.origin() + "/tab"};
+  if (geteuid() == 0) second.push_back("--no-sandbox");
+  int status = -1;
+  run(second, desktop.environment(), &status);
+  EXPECT_EQ(status, 0);
+  // The running Chromium has been told of the pages once the second one has ended; the
+  // windows it made for them go, and their pages never ask for anything.
+  EXPECT_TRUE(eventually([&] { return chromium_windows(desktop).size() == 1; }, 10s));
+  EXPECT_TRUE(elsewhere.requests().empty());
+  EXPECT_TRUE(app->running());
 }
 
 // Chromium gives a mail address to the desktop by itself (xdg-open), even one a page set
