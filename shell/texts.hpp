@@ -71,6 +71,23 @@ inline constexpr const char* kPrint = "_Afdrukken…";
 // ---- notifications ----
 inline constexpr const char* kNotificationOpen = "Openen";
 
+// ---- a page's dialogs (alert, confirm, prompt): whose they are ----
+inline constexpr const char* kDialogOk = "_OK";
+inline constexpr const char* kDialogCancel = "_Annuleren";
+inline std::string page_says(const std::string& host) { return host + " meldt"; }
+inline std::string embedded_page_says(const std::string& host) {
+  return "Een ingesloten pagina op " + host + " meldt";
+}
+// For a sandboxed document that came from no web address, with no host to name.
+inline constexpr const char* kPageSays = "Deze pagina meldt";
+inline constexpr const char* kEmbeddedPageSays = "Een ingesloten pagina meldt";
+
+// ---- a page in full screen: whose it is, and the way out ----
+inline constexpr const char* kLeaveFullScreen = "Druk op Esc om het volledige scherm te verlaten";
+inline std::string embedded_page_on(const std::string& host) { return "Een ingesloten pagina op " + host; }
+inline constexpr const char* kThisPage = "Deze pagina";
+inline constexpr const char* kEmbeddedPage = "Een ingesloten pagina";
+
 // ---- leaving a page (its beforeunload asks) ----
 inline constexpr const char* kLeavePageQuestion = "Deze pagina verlaten?";
 inline constexpr const char* kLeavePage = "_Verlaten";

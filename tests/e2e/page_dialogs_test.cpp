@@ -156,7 +156,7 @@ addEventListener('message', (event) => {
 
 // A page that opens a dialog as soon as one is answered, and never lets go: only one is
 // ever shown, and the window's close (the window manager's, Ctrl+W or Ctrl+Q in the
-// dialog) still closes the window, and the app with it.
+// dialog, Ctrl+Q in the window itself) still closes the window, and the app with it.
 class PageDialogLoop : public PageDialogs, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(PageDialogLoop, CantKeepTheWindowOpen) {
@@ -179,13 +179,15 @@ setTimeout(() => { for (;;) alert('Nummer ' + n++); }, 0);
   }
   if (GetParam() == "TheWindowManager") {
     desktop.close_window(window);
+  } else if (GetParam() == "CtrlQInTheWindow") {
+    press(window, {"ctrl+q"});
   } else {
     press(dialog(title), {GetParam() == "CtrlW" ? "ctrl+w" : "ctrl+q"});
   }
   EXPECT_EQ(app->wait(20s), std::optional<int>(0)) << app->stderr_text();
 }
 
-INSTANTIATE_TEST_SUITE_P(ClosedBy, PageDialogLoop, ::testing::Values("TheWindowManager", "CtrlW", "CtrlQ"),
+INSTANTIATE_TEST_SUITE_P(ClosedBy, PageDialogLoop, ::testing::Values("TheWindowManager", "CtrlW", "CtrlQ", "CtrlQInTheWindow"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

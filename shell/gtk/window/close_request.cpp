@@ -9,6 +9,7 @@
 #include "shell/gtk/core/webkit_app.hpp"
 #include "shell/gtk/core/webkit_window.hpp"
 #include "shell/gtk/window/leave_question.hpp"
+#include "shell/gtk/window/page_dialogs.hpp"
 #include "shell/window_close.hpp"
 #include "url/url.hpp"
 
@@ -57,8 +58,10 @@ std::shared_ptr<WebkitWindow> record_of(WebkitApp& app, const std::string& label
 bool is_open(const WebkitWindow& window) { return window.window && window.closing; }
 
 // The page's say: the engine runs its beforeunload, then either reports the page lets
-// go ("close") or raises the question (script-dialog).
+// go ("close") or raises the question (script-dialog). A dialog of the page's own holds
+// it from answering: that goes first.
 void ask_page(WebkitWindow& window) {
+  end_page_dialogs_for_close(window);
   if (window.webview) webkit_web_view_try_close(window.webview);
 }
 

@@ -21,6 +21,7 @@ struct DialogState {
   GtkWindow* parent;
   GtkWidget* entry = nullptr;
   std::function<void(const PageAnswer&)> answered;
+  std::function<void()> quit;
 };
 
 // Answers once; the dialog goes first, so a next dialog the answer lets the page open
@@ -61,6 +62,14 @@ gboolean close_parent(GtkWidget* dialog, GVariant*, gpointer) {
   return TRUE;
 }
 
+gboolean quit(GtkWidget* dialog, GVariant*, gpointer) {
+  auto* state = static_cast<DialogState*>(g_object_get_data(G_OBJECT(dialog), kDialogKey));
+  // A copy: quitting ends this dialog, and its state with it.
+  std::function<void()> quitting = state ? state->quit : nullptr;
+  if (quitting) quitting();
+  return TRUE;
+}
+
 void add_key(GtkEventController* keys, const char* trigger, GtkShortcutFunc action) {
   gtk_shortcut_controller_add_shortcut(
       GTK_SHORTCUT_CONTROLLER(keys),
@@ -79,7 +88,7 @@ void add_keys(GtkWidget* dialog) {
   // The window's closing keys, before anything in the dialog can keep them.
   GtkEventController* closing = gtk_shortcut_controller_new();
   add_key(closing, "<Control>w", close_parent);
-  add_key(closing, "<Control>q", close_parent);
+  add_key(closing, "<Control>q", quit);
   gtk_event_controller_set_propagation_phase(closing, GTK_PHASE_CAPTURE);
   gtk_widget_add_controller(dialog, closing);
 }
@@ -101,10 +110,10 @@ GtkWidget* message_view(const std::string& message) {
 }  // namespace
 
 GtkWindow* show_page_dialog(GtkWindow* parent, const PageQuestion& question,
-                            std::function<void(const PageAnswer&)> answered) {
+                            std::function<void(const PageAnswer&)> answered, std::function<void()> quit) {
   GtkWidget* widget = gtk_window_new();
   GtkWindow* dialog = GTK_WINDOW(widget);
-  auto* state = new DialogState{parent, nullptr, std::move(answered)};
+  auto* state = new DialogState{parent, nullptr, std::move(answered), std::move(quit)};
   // Ended unanswered (destroyed with the app, say), it still answers: cancelled.
   g_object_set_data_full(G_OBJECT(dialog), kDialogKey, state, [](gpointer data) {
     auto* ended = static_cast<DialogState*>(data);

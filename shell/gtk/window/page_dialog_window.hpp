@@ -25,10 +25,10 @@ struct PageAnswer {
 };
 
 // Shows `question` over `parent`, modal to it. `answered` is called once: with the
-// user's answer, or cancelled when the dialog is ended another way. Ctrl+W and Ctrl+Q
-// in it close `parent`, so the window's closing keys work while it shows.
+// user's answer, or cancelled when the dialog is ended another way. The window's
+// closing keys work in it as in the window: Ctrl+W closes `parent`, Ctrl+Q does `quit`.
 GtkWindow* show_page_dialog(GtkWindow* parent, const PageQuestion& question,
-                            std::function<void(const PageAnswer&)> answered);
+                            std::function<void(const PageAnswer&)> answered, std::function<void()> quit);
 
 // Ends `dialog` unanswered: its `answered` is called, cancelled, before this returns.
 void end_page_dialog(GtkWindow* dialog);

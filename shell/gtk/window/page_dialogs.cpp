@@ -4,12 +4,15 @@
 // waits for it, and the web view takes no input.
 #include "shell/gtk/window/page_dialogs.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "shell/gtk/core/page_asker_messages.hpp"
+#include "shell/gtk/core/webkit_app.hpp"
 #include "shell/gtk/core/webkit_window.hpp"
+#include "shell/gtk/window/close_request.hpp"
 #include "shell/gtk/window/page_dialog_window.hpp"
 #include "shell/page_dialog_turns.hpp"
 #include "shell/page_message.hpp"
@@ -91,8 +94,13 @@ gboolean on_script_dialog(WebKitWebView* webview, WebKitScriptDialog* asked, gpo
   }
   dialogs->asked = webkit_script_dialog_ref(asked);
   gtk_widget_set_sensitive(GTK_WIDGET(webview), FALSE);
-  dialogs->shown = show_page_dialog(dialogs->window->window, question,
-                                    [dialogs](const PageAnswer& given) { answer(*dialogs, given); });
+  WebkitWindow* window = dialogs->window;
+  dialogs->shown = show_page_dialog(
+      window->window, question, [dialogs](const PageAnswer& given) { answer(*dialogs, given); },
+      // Ctrl+Q, as in the window: the app ends, every page asked (this one's dialog first).
+      [app = std::weak_ptr<WebkitApp>(window->webkit_app())] {
+        if (auto running = app.lock()) end_app(*running);
+      });
   return TRUE;
 }
 

@@ -8,8 +8,10 @@
 #include "shell/gtk/downloads/downloads.hpp"
 #include "shell/gtk/window/find_bar.hpp"
 #include "shell/gtk/window/focus_cycle.hpp"
+#include "shell/gtk/window/full_screen_notice.hpp"
 #include "shell/gtk/core/glib_ptr.hpp"
 #include "shell/gtk/permissions/page_permissions.hpp"
+#include "shell/gtk/window/page_dialogs.hpp"
 #include "shell/gtk/window/page_policy.hpp"
 #include "shell/gtk/window/page_printing.hpp"
 #include "shell/gtk/window/page_recovery.hpp"
@@ -102,12 +104,15 @@ Result<void> assemble_window(WebkitApp& app, WebkitWindow& window, const WindowL
   // belongs to the whole column, so an open bar doesn't make the window taller.
   GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_vexpand(GTK_WIDGET(window.webview), TRUE);
-  gtk_box_append(GTK_BOX(layout), GTK_WIDGET(window.webview));
+  gtk_box_append(GTK_BOX(layout), add_full_screen_notice(window));
   if (look.min_size) gtk_widget_set_size_request(layout, look.min_size->width, look.min_size->height);
   gtk_window_set_child(window.window, add_find_bar(window.window, window.webview, layout));
   apply_default_icon(window.window, app.context.default_window_icon);
   if (!look.background_color.empty()) paint_window_background(window.window, window.webview, look.background_color);
 
+  // First of the window's close handlers: a close must end a shown dialog, which holds
+  // the page the close asks.
+  handle_page_dialogs(window);
   install_window_keys(window);
   remember_zoom(window.webview, app.context.config.identifier);
   // Before the page's policy: the clicks that may lead to a download are noted
