@@ -4,7 +4,9 @@
 #include "shell/chromium/builtin_pages.hpp"
 #include "shell/chromium/chromium_app.hpp"
 #include "shell/chromium/chromium_window.hpp"
+#include "shell/chromium/engine_launch.hpp"
 #include "shell/chromium/json_fields.hpp"
+#include "shell/chromium/target_roster.hpp"
 #include "shell/chromium/top_document_guard.hpp"
 
 namespace velomir::shell::chromium {
@@ -44,6 +46,11 @@ void RequestInterception::paused(const nlohmann::json& params) {
       case TopDocumentVerdict::kServeBuiltin: return serve_builtin(request_id, url);
       case TopDocumentVerdict::kStay: return stop(request_id, "Aborted");
     }
+  }
+  // A page that is no window of the app's loads nothing while it is being closed.
+  if (!window && string_field(params, "resourceType") == "Document" && app_.engine && app_.engine->roster &&
+      app_.engine->roster->is_stranger(string_field(params, "frameId"))) {
+    return stop(request_id, "Aborted");
   }
   if (is_builtin_address(url)) {
     // Only the built-in page at the top of its window loads built-in files; no frame,

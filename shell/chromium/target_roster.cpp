@@ -21,15 +21,32 @@ TargetRoster::TargetRoster(ChromiumApp& app, DevToolsConnection& connection, std
   }));
   subscriptions_.push_back(connection_.subscribe("Target.detachedFromTarget",
                                                  [this](const nlohmann::json& params) { detached(params); }));
+  // Discovery tells of a page as soon as it exists, before it is attached.
+  subscriptions_.push_back(connection_.subscribe("Target.targetCreated", [this](const nlohmann::json& params) {
+    created(object_field(params, "targetInfo"));
+  }));
+  subscriptions_.push_back(connection_.subscribe("Target.targetDestroyed", [this](const nlohmann::json& params) {
+    strangers_.erase(string_field(params, "targetId"));
+  }));
+  connection_.send("Target.setDiscoverTargets", {{"discover", true}}, ignore_answer);
   // The targets there are already (the app window) are attached as well.
   auto_attach(connection_, SessionId::browser(), /*paused=*/true, [this](Result<nlohmann::json> answer) {
     if (!answer) app_.fail_engine("Chromium's targets can't be watched: " + answer.error().message, 101);
   });
 }
 
+void TargetRoster::created(const nlohmann::json& target_info) {
+  const std::string target_id = string_field(target_info, "targetId");
+  if (string_field(target_info, "type") != "page" || target_id.empty() || app_.window_of_frame(target_id)) return;
+  // The app window the launch opened is the window's own, and still without its page.
+  if (string_field(target_info, "url") == blank_page_ && app_.window_without_page()) return;
+  if (app_.setup_of_engine.developer_tools && is_developer_tools_address(string_field(target_info, "url"))) return;
+  strangers_.insert(target_id);
+}
+
 void TargetRoster::attached(const AttachedTarget& target) {
   if (target.type != "page") return release(target);
-  if (target.url == blank_page_) {
+  if (target.url == blank_page_ && !is_stranger(target.target_id)) {
     if (std::shared_ptr<ChromiumWindow> window = app_.window_without_page()) {
       window->devtools = &connection_;
       window->target_id = target.target_id;
@@ -42,6 +59,7 @@ void TargetRoster::attached(const AttachedTarget& target) {
   }
   if (app_.setup_of_engine.developer_tools && is_developer_tools_address(target.url)) return release(target);
   // A page nobody guards never runs: closed while it waits for us.
+  strangers_.insert(target.target_id);
   connection_.send("Target.closeTarget", {{"targetId", target.target_id}}, ignore_answer);
 }
 

@@ -1,9 +1,12 @@
 // Every target Chromium makes is attached paused (auto-attach, flatten), so nothing of
 // it runs before the controller has looked at it: the app window Chromium opened at
 // start becomes the app's window "main"; any other page (a second start on the profile,
-// "open in browser", a window the app has no place for) is closed; workers run on.
+// "open in browser", a window the app has no place for) is a stranger, closed, and its
+// requests never leave (Chromium may start a window's first navigation itself, paused
+// or not); workers run on.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,11 @@ class TargetRoster {
   TargetRoster(const TargetRoster&) = delete;
   TargetRoster& operator=(const TargetRoster&) = delete;
 
+  // A page target (and so a main frame) that is no window of the app's.
+  bool is_stranger(const std::string& target_id) const { return strangers_.count(target_id) > 0; }
+
  private:
+  void created(const nlohmann::json& target_info);
   void attached(const AttachedTarget& target);
   void detached(const nlohmann::json& params);
   // Lets a target we don't drive run, and leaves it.
@@ -32,6 +39,7 @@ class TargetRoster {
   ChromiumApp& app_;
   DevToolsConnection& connection_;
   const std::string blank_page_;
+  std::set<std::string> strangers_;
   std::vector<Subscription> subscriptions_;
 };
 

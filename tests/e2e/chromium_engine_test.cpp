@@ -149,6 +149,26 @@ TEST(ChromiumEngine, TheStartPageSaysSoWhenTheServerCantBeReached) {
       << app->stderr_text();
 }
 
+// A load of an admitted page that fails (nothing listens at the sign-in server) brings
+// the start page back, which says the server can't be reached.
+TEST(ChromiumEngine, AFailedLoadOfAnAdmittedPageBringsTheStartPageBack) {
+  Desktop desktop;
+  const std::string issuer = "https://localhost:" + std::to_string(free_port());
+  TestServer server;
+  serve_web_app(server,
+                "<script>report({ loaded: location.href }).then(() => { location.href = '" + issuer +
+                    "/login'; });</script>",
+                R"({"oidc":{"issuer":")" + issuer + R"(/realms/velomir"}})");
+  auto app = desktop.launch_velomir(on_chromium({{"VELOMIR_SERVER", server.origin()}}));
+  ASSERT_TRUE(find_report(server, "loaded", 40s)) << what_happened(*app, server);
+  // The start page's title is the window's again once it is back.
+  std::optional<std::string> window = desktop.find_window("VeloMir", 30s);
+  ASSERT_TRUE(window) << app->stderr_text();
+  const std::string unreachable = "Buitenspel! VeloMir is nu niet bereikbaar.";
+  EXPECT_NE(copy_until(desktop, *window, unreachable, 30s).find(unreachable), std::string::npos)
+      << app->stderr_text();
+}
+
 // A frame of the same site in the web app, but of another origin: Chromium runs it in
 // the page's process with the bridge object, and the bridge judges it by its own origin.
 constexpr const char* kFramePage = R"HTML(<script>
