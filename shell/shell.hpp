@@ -80,7 +80,7 @@ class Plugin {
 // Decodes a PNG into the RGBA form of a default window icon; nullopt when it can't.
 std::optional<Icon> decode_png_icon(std::span<const unsigned char> png);
 
-// Built by the backend (shell/gtk/plugins.cpp on Linux).
+// Built by the backend (shell/gtk/desktop/plugins.cpp on Linux).
 std::unique_ptr<Plugin> notification_plugin();
 std::unique_ptr<Plugin> url_opener_plugin();
 

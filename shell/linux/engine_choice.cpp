@@ -32,12 +32,15 @@ Result<EngineChoice> choose_engine(const std::optional<std::string>& requested, 
   if (!asked.empty()) {
     return fail(variable() + " must be chromium or webkit, not \"" + asked + "\"");
   }
+  // WebKitGTK until the Chromium engine has everything the app's windows do (app
+  // windows, downloads, page permission prompts): the system's Chromium on request.
   if (chromium) {
-    return EngineChoice{Engine::kChromium, chromium.value(),
-                        "engine: Chromium (" + chromium.value() + "), the system's; " + variable() +
-                            "=webkit chooses WebKitGTK"};
+    return EngineChoice{Engine::kWebKit, "",
+                        "engine: WebKitGTK; " + variable() + "=chromium runs the system's Chromium (" +
+                            chromium.value() + ")"};
   }
-  return EngineChoice{Engine::kWebKit, "", "engine: WebKitGTK, since " + chromium.error().message};
+  return EngineChoice{Engine::kWebKit, "", "engine: WebKitGTK (the Chromium engine needs the Debian package " +
+                                               std::string(chromium::kChromiumPackage) + ")"};
 }
 
 }  // namespace velomir::shell::linux_engine

@@ -268,6 +268,37 @@ TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHa
   EXPECT_EQ(app->wait(20s), std::optional<int>(0)) << app->stderr_text();
 }
 
+// An app window's page that can't be reached shows the engine's failure there, in the
+// app window; never the start page, and never an address made of nothing.
+TEST_F(AppWindows, AFailedLoadShowsItsFailureInThatWindow) {
+  // A port nobody listens on: the load fails at once, with no server to answer.
+  const std::string unreachable = "127.0.0.1:" + std::to_string(free_port());
+  serve_web_app(server, block("open") + R"(<script>
+document.getElementById('open').addEventListener('click', (event) => {
+  event.preventDefault();
+  const popup = window.open('', 'gone', 'width=500,height=400');
+  report({ opened: popup !== null });
+  if (popup) popup.location = 'http://)" + unreachable + R"(/gone';
+});
+</script>)" + kAlive);
+  launch();
+  const std::size_t start_pages = requests_to(server, "/api/config").size();
+
+  click(100, 25);
+  ASSERT_TRUE(eventually([&] { return !reports_with(server, "opened").empty(); }, 30s)) << what_happened(*app, server);
+  ASSERT_EQ(reports_with(server, "opened").at(0)["opened"], true);
+  // The app window names the address that failed, as its title bar does for any page.
+  std::vector<std::string> failed;
+  EXPECT_TRUE(eventually([&] {
+    failed = desktop.windows(".*" + unreachable + ".*");
+    return !failed.empty();
+  }, 30s)) << what_happened(*app, server);
+  EXPECT_TRUE(desktop.windows(".*velomir://.*").empty()) << "no start page in an app window";
+  EXPECT_EQ(desktop.windows("VeloMir"), std::vector<std::string>{main_window});
+  EXPECT_EQ(requests_to(server, "/api/config").size(), start_pages) << "nothing reconnected";
+  EXPECT_TRUE(app->running());
+}
+
 // A window's title as a desktop shows it on one line of the paragraph direction `level`
 // (the Unicode bidi algorithm, ICU's): its characters from left to right on the screen.
 std::string on_screen(const std::string& title, UBiDiLevel level) {

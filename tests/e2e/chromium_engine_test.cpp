@@ -112,17 +112,32 @@ report({ loaded: location.href, width: innerWidth, height: innerHeight });
 addEventListener('resize', () => report({ width: innerWidth, height: innerHeight }));
 </script>)HTML";
 
-// Without VELOMIR_ENGINE the program takes the system's Chromium, and says so.
-TEST(ChromiumEngine, TheStartPageConnectsAndTheWebAppLoadsInAWindowOfTheEntrysClass) {
+// Without VELOMIR_ENGINE the program runs on WebKitGTK, and says how to choose Chromium.
+TEST(ChromiumEngine, WithoutARequestTheProgramRunsWebKitAndSaysHowToChooseChromium) {
   Desktop desktop;
   TestServer server;
   serve_web_app(server, kReportLoadAndSize);
   auto app = desktop.launch_velomir({{"VELOMIR_ENGINE", ""}, {"VELOMIR_SERVER", server.origin()}});
+  ASSERT_TRUE(eventually([&] { return loads_of(server, server.origin() + "/app/") >= 1; }, 40s))
+      << what_happened(*app, server);
+  // The WebKit window keeps the app's own title.
+  EXPECT_TRUE(desktop.find_window("VeloMir", 10s)) << app->stderr_text();
+  EXPECT_NE(app->stderr_text().find("engine: WebKitGTK; VELOMIR_ENGINE=chromium runs the system's Chromium ("),
+            std::string::npos)
+      << app->stderr_text();
+}
+
+// Asked for, the program runs on the system's Chromium and needs no word for it.
+TEST(ChromiumEngine, TheStartPageConnectsAndTheWebAppLoadsInAWindowOfTheEntrysClass) {
+  Desktop desktop;
+  TestServer server;
+  serve_web_app(server, kReportLoadAndSize);
+  auto app = desktop.launch_velomir({{"VELOMIR_ENGINE", "chromium"}, {"VELOMIR_SERVER", server.origin()}});
 
   const std::string web_app = server.origin() + "/app/";
   ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) >= 1; }, 40s)) << what_happened(*app, server);
   EXPECT_EQ(server.count("/api/config"), 1u);
-  EXPECT_NE(app->stderr_text().find("engine: Chromium ("), std::string::npos) << app->stderr_text();
+  EXPECT_EQ(app->stderr_text().find("engine: "), std::string::npos) << app->stderr_text();
 
   // The page's view has the window's inner size of the first start.
   EXPECT_TRUE(eventually([&] {
