@@ -30,6 +30,18 @@ struct WindowCore {
   PageActivation activation;
 
   const WindowKindRules& rules() const { return rules_of(kind); }
+
+  // Becomes the app's own window ("main") as `options` describe it: its label and the
+  // app's handlers, which the options give up.
+  void take_app_window(std::weak_ptr<AppCore> owner, WebviewWindowBuilder::Options& options) {
+    app = std::move(owner);
+    label = options.label;
+    kind = WindowKind::kMain;
+    navigation = std::move(options.navigation);
+    page_load = std::move(options.page_load);
+    page_failure = std::move(options.page_failure);
+    permission_pages = std::move(options.permission_pages);
+  }
   // The decision about a top-level navigation, by the kind's rule. A window without a
   // rule goes anywhere.
   NavigationDecision decide(const url::Url& target) const {

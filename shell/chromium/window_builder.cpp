@@ -10,13 +10,7 @@ Result<std::shared_ptr<detail::WindowCore>> ChromiumApp::build_window(WebviewWin
   if (engine) return fail("the Chromium engine shows one main window");
   auto window = std::make_shared<ChromiumWindow>();
   window->self = window;
-  window->app = self;
-  window->label = options.label;
-  window->kind = WindowKind::kMain;
-  window->navigation = std::move(options.navigation);
-  window->page_load = std::move(options.page_load);
-  window->page_failure = std::move(options.page_failure);
-  window->permission_pages = std::move(options.permission_pages);
+  window->take_app_window(self, options);
   window->start_address = std::string(builtin_origin()) + "/" + options.builtin_path;
   window->wanted_inner_size = std::make_pair(options.width, options.height);
 

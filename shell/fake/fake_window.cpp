@@ -10,18 +10,12 @@ namespace velomir::shell::fake {
 
 Result<std::shared_ptr<detail::WindowCore>> FakeApp::build_window(WebviewWindowBuilder::Options options) {
   auto window = std::make_shared<Window>();
-  window->app = self;
-  window->label = options.label;
-  window->kind = WindowKind::kMain;
   window->title = options.title;
   window->builtin_path = options.builtin_path;
   window->width = options.width;
   window->height = options.height;
   window->min_size = options.min_size;
-  window->navigation = std::move(options.navigation);
-  window->page_load = std::move(options.page_load);
-  window->page_failure = std::move(options.page_failure);
-  window->permission_pages = std::move(options.permission_pages);
+  window->take_app_window(self, options);
   add_window(window);
   // The start page goes through the navigation handler like every other page.
   window->load(builtin_address(options.builtin_path));

@@ -8,13 +8,7 @@ namespace velomir::shell::gtk {
 
 Result<std::shared_ptr<detail::WindowCore>> WebkitApp::build_window(WebviewWindowBuilder::Options options) {
   auto window = std::make_shared<WebkitWindow>();
-  window->app = self;
-  window->label = options.label;
-  window->kind = WindowKind::kMain;
-  window->navigation = std::move(options.navigation);
-  window->page_load = std::move(options.page_load);
-  window->page_failure = std::move(options.page_failure);
-  window->permission_pages = std::move(options.permission_pages);
+  window->take_app_window(self, options);
   window->start_uri = builtin_address(options.builtin_path);
 
   WindowLook look{options.title, {options.width, options.height}, std::nullopt, options.background_color};
