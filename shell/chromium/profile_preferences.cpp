@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/chromium/replaced_file.hpp"
+
 namespace velomir::shell::chromium {
 
 namespace {
@@ -28,21 +30,6 @@ Result<void> make_folder(const std::string& folder) {
 std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Written aside and renamed over, so Chromium never reads half a file.
-Result<void> write_text(const std::string& path, const std::string& text) {
-  const std::string written = path + ".velomir";
-  unlink(written.c_str());
-  int fd = open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return fail("cannot write " + written + ": " + std::strerror(errno));
-  const bool complete = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  if (!complete || rename(written.c_str(), path.c_str()) != 0) {
-    unlink(written.c_str());
-    return fail("cannot write " + path);
-  }
-  return {};
 }
 
 }  // namespace
@@ -64,7 +51,7 @@ Result<void> keep_profile_preferences(const std::string& profile) {
   if (!net.is_object()) net = nlohmann::json::object();
   if (net.value("network_prediction_options", -1) == kNetworkPredictionNever) return {};
   net["network_prediction_options"] = kNetworkPredictionNever;
-  return write_text(path, preferences.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return replace_file(path, preferences.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 0600);
 }
 
 }  // namespace velomir::shell::chromium

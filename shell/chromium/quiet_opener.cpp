@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "shell/chromium/replaced_file.hpp"
+
 namespace velomir::shell::chromium {
 
 namespace {
@@ -29,28 +31,13 @@ Result<void> make_folders(const std::string& folder) {
   return {};
 }
 
-// Written aside and renamed over, so Chromium never finds half a program.
-Result<void> write_program(const std::string& path) {
-  const std::string written = path + ".new";
-  unlink(written.c_str());
-  int fd = open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700);
-  if (fd < 0) return fail("cannot write " + written + ": " + std::strerror(errno));
-  const bool complete = write(fd, kScript.data(), kScript.size()) == static_cast<ssize_t>(kScript.size());
-  close(fd);
-  if (!complete || rename(written.c_str(), path.c_str()) != 0) {
-    unlink(written.c_str());
-    return fail("cannot write " + path);
-  }
-  return {};
-}
-
 }  // namespace
 
 Result<void> make_quiet_opener(const std::string& folder) {
   if (folder.empty() || folder.front() != '/') return fail("the quiet opener needs an absolute folder");
   if (Result<void> made = make_folders(folder); !made) return made;
   for (const char* program : {"xdg-open", "xdg-email"}) {
-    if (Result<void> written = write_program(folder + "/" + program); !written) return written;
+    if (Result<void> written = replace_file(folder + "/" + program, kScript, 0700); !written) return written;
   }
   return {};
 }
