@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "shell/gtk/core/dialog_layout.hpp"
 #include "shell/gtk/core/glib_ptr.hpp"
 #include "shell/gtk/core/private_file.hpp"
 #include "shell/permission_requests.hpp"
@@ -140,11 +141,7 @@ void ask(Permissions& permissions, const PermissionQuestion& question) {
   gtk_window_set_destroy_with_parent(dialog, TRUE);
   gtk_window_set_resizable(dialog, FALSE);
 
-  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-  gtk_widget_set_margin_top(column, 18);
-  gtk_widget_set_margin_bottom(column, 18);
-  gtk_widget_set_margin_start(column, 18);
-  gtk_widget_set_margin_end(column, 18);
+  GtkWidget* column = dialog_column();
   GtkWidget* text = gtk_label_new(permission_question(question.kind, question.origin).c_str());
   gtk_label_set_wrap(GTK_LABEL(text), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(text), 40);
@@ -153,16 +150,11 @@ void ask(Permissions& permissions, const PermissionQuestion& question) {
   prompt->remember = gtk_check_button_new_with_mnemonic(texts::kPermissionRemember);
   gtk_box_append(GTK_BOX(column), prompt->remember);
 
-  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
   GtkWidget* deny = gtk_button_new_with_mnemonic(texts::kDeny);
   GtkWidget* allow = gtk_button_new_with_mnemonic(texts::kAllow);
-  gtk_widget_add_css_class(allow, "suggested-action");
   g_signal_connect(deny, "clicked", G_CALLBACK(on_deny), prompt);
   g_signal_connect(allow, "clicked", G_CALLBACK(on_allow), prompt);
-  gtk_box_append(GTK_BOX(buttons), deny);
-  gtk_box_append(GTK_BOX(buttons), allow);
-  gtk_box_append(GTK_BOX(column), buttons);
+  gtk_box_append(GTK_BOX(column), answer_row(deny, allow));
   gtk_window_set_child(dialog, column);
 
   GtkEventController* keys = gtk_shortcut_controller_new();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/gtk/core/dialog_layout.hpp"
 #include "shell/gtk/core/glib_ptr.hpp"
 #include "shell/page_text.hpp"
 #include "shell/texts.hpp"
@@ -86,11 +87,7 @@ GtkWindow* ask_to_leave(GtkWindow* over, const std::string& origin, const std::s
   gtk_window_set_destroy_with_parent(dialog, TRUE);
   gtk_window_set_resizable(dialog, FALSE);
 
-  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-  gtk_widget_set_margin_top(column, 18);
-  gtk_widget_set_margin_bottom(column, 18);
-  gtk_widget_set_margin_start(column, 18);
-  gtk_widget_set_margin_end(column, 18);
+  GtkWidget* column = dialog_column();
   GtkWidget* heading = text_label(texts::kLeavePageQuestion);
   gtk_widget_add_css_class(heading, "title-4");
   gtk_box_append(GTK_BOX(column), heading);
@@ -98,16 +95,11 @@ GtkWindow* ask_to_leave(GtkWindow* over, const std::string& origin, const std::s
   const std::string words = isolate_page_text(shortened(page_message));
   if (!words.empty()) gtk_box_append(GTK_BOX(column), text_label(texts::leave_page_says(origin, words)));
 
-  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
   GtkWidget* leave = gtk_button_new_with_mnemonic(texts::kLeavePage);
   GtkWidget* stay = gtk_button_new_with_mnemonic(texts::kStayOnPage);
-  gtk_widget_add_css_class(stay, "suggested-action");
   g_signal_connect(leave, "clicked", G_CALLBACK(on_leave), dialog);
   g_signal_connect(stay, "clicked", G_CALLBACK(on_stay), dialog);
-  gtk_box_append(GTK_BOX(buttons), leave);
-  gtk_box_append(GTK_BOX(buttons), stay);
-  gtk_box_append(GTK_BOX(column), buttons);
+  gtk_box_append(GTK_BOX(column), answer_row(leave, stay));
   gtk_window_set_child(dialog, column);
 
   GtkEventController* keys = gtk_shortcut_controller_new();

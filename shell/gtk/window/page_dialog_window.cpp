@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "shell/gtk/core/dialog_layout.hpp"
 #include "shell/texts.hpp"
 
 namespace velomir::shell::gtk {
@@ -128,11 +129,7 @@ GtkWindow* show_page_dialog(GtkWindow* parent, const PageQuestion& question,
   gtk_window_set_modal(dialog, TRUE);
   gtk_window_set_resizable(dialog, FALSE);
 
-  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-  gtk_widget_set_margin_top(column, 18);
-  gtk_widget_set_margin_bottom(column, 18);
-  gtk_widget_set_margin_start(column, 18);
-  gtk_widget_set_margin_end(column, 18);
+  GtkWidget* column = dialog_column();
   GtkWidget* heading = gtk_label_new(question.heading.c_str());
   gtk_widget_add_css_class(heading, "heading");
   gtk_label_set_xalign(GTK_LABEL(heading), 0);
@@ -149,18 +146,14 @@ GtkWindow* show_page_dialog(GtkWindow* parent, const PageQuestion& question,
     gtk_box_append(GTK_BOX(column), state->entry);
   }
 
-  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+  GtkWidget* cancel_button = nullptr;
   if (question.kind != PageDialogKind::kAlert) {
-    GtkWidget* cancel_button = gtk_button_new_with_mnemonic(texts::kDialogCancel);
+    cancel_button = gtk_button_new_with_mnemonic(texts::kDialogCancel);
     g_signal_connect(cancel_button, "clicked", G_CALLBACK(on_cancel), dialog);
-    gtk_box_append(GTK_BOX(buttons), cancel_button);
   }
   GtkWidget* ok = gtk_button_new_with_mnemonic(texts::kDialogOk);
-  gtk_widget_add_css_class(ok, "suggested-action");
   g_signal_connect(ok, "clicked", G_CALLBACK(on_ok), dialog);
-  gtk_box_append(GTK_BOX(buttons), ok);
-  gtk_box_append(GTK_BOX(column), buttons);
+  gtk_box_append(GTK_BOX(column), answer_row(cancel_button, ok));
   gtk_window_set_child(dialog, column);
 
   add_keys(widget);
