@@ -28,6 +28,10 @@ std::vector<KeyedContender> rendering_contenders(const std::string& server_origi
       {"velomir", {"velomir as built", {velomir_under_test()}, {{"VELOMIR_SERVER", server_origin}}}},
       {"velomir-gl",
        {"velomir, GSK_RENDERER=gl", {velomir_under_test()}, {{"VELOMIR_SERVER", server_origin}, {"GSK_RENDERER", "gl"}}}},
+      {"velomir-cairo",
+       {"velomir, GSK_RENDERER=cairo",
+        {velomir_under_test()},
+        {{"VELOMIR_SERVER", server_origin}, {"GSK_RENDERER", "cairo"}}}},
   };
   // WebKitGTK 6.0's own default policy is "always"; the reference's flag sets "never".
   // GTK's own choice of renderer (no GSK_RENDERER) only with the engine's default too:

@@ -253,7 +253,8 @@ int run(const Options& options) {
         SpeedometerTrial trial = run_speedometer_trial(desktop, server, contender.contender, trial_options);
         std::cout << "  " << label << "  " << contender.key << ": ";
         if (trial.ok) {
-          std::cout << "score " << fixed(trial.score, 2) << " in " << fixed(trial.run_s, 0) << " s, peak "
+          std::cout << "loaded in " << fixed(trial.launch_ms, 0) << " ms, score " << fixed(trial.score, 2) << " in "
+                    << fixed(trial.run_s, 0) << " s, peak "
                     << fixed(trial.peak_pss_mib, 0) << " MiB, idle " << fixed(trial.idle_pss_mib, 0) << " MiB, CPU";
           for (const auto& [role, seconds] : trial.cpu_s) std::cout << " " << role << " " << fixed(seconds, 1);
           std::cout << "\n";
