@@ -21,6 +21,8 @@ class DemoServerProcess {
   DemoServerProcess& operator=(const DemoServerProcess&) = delete;
 
   const std::string& origin() const { return origin_; }
+  // The port of origin(), which ends in ":PORT".
+  int port() const { return std::stoi(origin_.substr(origin_.rfind(':') + 1)); }
 
  private:
   DemoServerProcess() = default;

@@ -1,5 +1,7 @@
 #include "bench/launch_trial.hpp"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -20,14 +22,29 @@ std::vector<double> good(const std::vector<Trial>& trials, double Trial::*field)
 
 }  // namespace
 
+std::vector<std::string> with_fresh_profiles(std::vector<std::string> argv) {
+  constexpr std::string_view kSwitch = "--user-data-dir=";
+  constexpr std::string_view kTemplate = "XXXXXX";
+  for (auto& argument : argv) {
+    if (argument.rfind(kSwitch, 0) != 0 || argument.size() < kSwitch.size() + kTemplate.size() ||
+        argument.compare(argument.size() - kTemplate.size(), kTemplate.size(), kTemplate) != 0) {
+      continue;
+    }
+    std::string folder = argument.substr(kSwitch.size());
+    if (mkdtemp(folder.data())) argument = std::string(kSwitch) + folder;
+  }
+  return argv;
+}
+
 Trial run_trial(const e2e::Desktop& desktop, const Contender& contender, const ReadySignal& ready,
                 const TrialOptions& options) {
   e2e::Environment env = desktop.environment();
   for (const auto& [name, value] : contender.extra_env) env[name] = value;
 
   Trial trial;
+  const std::vector<std::string> argv = with_fresh_profiles(contender.argv);
   const Clock::time_point launched = Clock::now();
-  e2e::Process process(contender.argv, env, desktop.home());
+  e2e::Process process(argv, env, desktop.home());
   std::optional<Ready> ready_at = ready(launched);
   if (!ready_at) {
     trial.failure = "no ready signal; stderr: " + last_lines(process.stderr_text(), 5);
@@ -88,16 +105,18 @@ std::string launch_table(const std::vector<Contender>& contenders, const std::ve
       continue;
     }
     std::size_t web_processes = 0;
+    std::size_t processes = 0;
     for (const auto& trial : results[c]) {
       if (!trial.ok) continue;
       web_processes = 0;
+      processes = trial.processes.size();
       for (const auto& process : trial.processes) web_processes += process.name.rfind("WebKitWebProces", 0) == 0;
     }
     rows.push_back({contenders[c].name, runs, min_median_max(summarize(launch), 0), min_median_max(summarize(pss), 1),
-                    fixed(summarize(uss).median, 1), std::to_string(web_processes)});
+                    fixed(summarize(uss).median, 1), std::to_string(web_processes), std::to_string(processes)});
   }
   return table({"", "runs", "launch ms (min / median / max)", "idle PSS MiB (min / median / max)",
-                "USS MiB (median)", "web processes"},
+                "USS MiB (median)", "web processes", "processes"},
                rows);
 }
 

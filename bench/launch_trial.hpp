@@ -46,6 +46,10 @@ struct Trial {
   std::vector<ProcessPss> processes;
 };
 
+// argv with every `--user-data-dir=FOLDER-XXXXXX` (a mkdtemp template) replaced by a new
+// empty folder: such a contender starts on a profile it has never seen at every launch.
+std::vector<std::string> with_fresh_profiles(std::vector<std::string> argv);
+
 Trial run_trial(const e2e::Desktop& desktop, const Contender& contender, const ReadySignal& ready,
                 const TrialOptions& options);
 

@@ -1,5 +1,6 @@
 #include "bench/machine_notes.hpp"
 
+#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -42,7 +43,14 @@ std::string version(unsigned major, unsigned minor, unsigned micro) {
 std::string machine_notes() {
   utsname name{};
   uname(&name);
-  std::string notes = cpu_model() + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, " +
+  // A run pinned to some cores (taskset) says so: those are the cores it had.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  std::string pinned;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) < sysconf(_SC_NPROCESSORS_ONLN)) {
+    pinned = " (this run on " + std::to_string(CPU_COUNT(&allowed)) + " of them)";
+  }
+  std::string notes = cpu_model() + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores" + pinned + ", " +
                       memory_total() + ", Linux " + name.release + "; GTK " +
                       version(gtk_get_major_version(), gtk_get_minor_version(), gtk_get_micro_version()) +
                       ", WebKitGTK " +
