@@ -52,7 +52,12 @@ Result<std::vector<std::string>> chromium_arguments(const LaunchSettings& settin
                             "--disable-component-update"}) {
     arguments.emplace_back(quiet);
   }
-  if (as_root) arguments.emplace_back("--no-sandbox");
+  if (as_root) {
+    // Chromium refuses to start as root with its sandbox. --test-type keeps it from
+    // showing its bar about that switch over the page, which the user can't act on.
+    arguments.emplace_back("--no-sandbox");
+    arguments.emplace_back("--test-type");
+  }
   for (const std::string& extra : settings.extra_switches) {
     if (auto refused = refused_switch(extra)) return fail(ErrorCode::kInvalidArguments, *refused);
     arguments.push_back(extra);

@@ -56,8 +56,8 @@ std::vector<std::string> head(const LaunchSettings& s, const std::string& size =
 const ArgumentsCase kCases[] = {
     {"AppWindowForAUser", [](LaunchSettings&) {}, false,
      [](const LaunchSettings& s) { return joined(head(s), kQuiet); }},
-    {"RootAddsNoSandboxLast", [](LaunchSettings&) {}, true,
-     [](const LaunchSettings& s) { return joined(joined(head(s), kQuiet), {"--no-sandbox"}); }},
+    {"RootAddsNoSandboxAndNoBarAboutItLast", [](LaunchSettings&) {}, true,
+     [](const LaunchSettings& s) { return joined(joined(head(s), kQuiet), {"--no-sandbox", "--test-type"}); }},
     {"SizeAndPosition",
      [](LaunchSettings& s) {
        s.width = 900;
@@ -71,7 +71,7 @@ const ArgumentsCase kCases[] = {
     {"ExtraSwitchesComeLast",
      [](LaunchSettings& s) { s.extra_switches = {"--password-store=basic", "--lang=nl"}; }, true,
      [](const LaunchSettings& s) {
-       return joined(joined(head(s), kQuiet), {"--no-sandbox", "--password-store=basic", "--lang=nl"});
+       return joined(joined(head(s), kQuiet), {"--no-sandbox", "--test-type", "--password-store=basic", "--lang=nl"});
      }},
     {"OtherWindowClass", [](LaunchSettings& s) { s.window_class = "com.fennivox.velomir"; }, false,
      [](const LaunchSettings& s) { return joined(head(s), kQuiet); }},
@@ -114,6 +114,7 @@ TEST(LaunchArgumentsTest, NoSandboxOnlyAsRoot) {
     ASSERT_TRUE(arguments.ok());
     const auto count = std::count(arguments->begin(), arguments->end(), "--no-sandbox");
     EXPECT_EQ(count, as_root ? 1 : 0) << "as root: " << as_root;
+    EXPECT_EQ(std::count(arguments->begin(), arguments->end(), "--test-type"), count) << "as root: " << as_root;
   }
 }
 
