@@ -39,6 +39,8 @@ struct ChromiumApp final : detail::AppCore {
   // How the app ends: asked to stop (a signal), its main window closed, or neither.
   bool stopping = false;
   bool main_window_gone = false;
+  // How many app windows the web app has opened: each one's label ("app-<n>").
+  unsigned app_windows_opened = 0;
   int exit_status = 0;
 
   Result<bool> start_engine() override;

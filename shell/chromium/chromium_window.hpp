@@ -2,6 +2,8 @@
 // target, driven over its flatten-mode session.
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +27,14 @@ struct PresenceState {
   bool visible = true;
   bool minimized = false;
   std::optional<int> window_id;  // Chromium's number of the window (Browser domain)
+};
+
+// What the window decided about a new window its page asked Chromium for (a
+// Page.windowOpen with the user's gesture): the kind it opens as, or none when Chromium's
+// window for it is to be closed before it loads. Chromium's page target for it follows.
+struct OpenVerdict {
+  std::optional<WindowKind> kind;
+  std::chrono::steady_clock::time_point when;
 };
 
 // Lives on the UI thread; other threads reach it only through post_to_ui.
@@ -52,6 +62,11 @@ struct ChromiumWindow final : detail::WindowCore {
   // The last top-level address the window's rules admitted, and the document shown.
   std::string admitted_top;
   std::string shown_top;
+
+  // An app window's opener, and the verdicts on this window's new windows whose page
+  // targets haven't come yet, oldest first.
+  std::weak_ptr<ChromiumWindow> opener;
+  std::deque<OpenVerdict> open_verdicts;
 
   PresenceState presence;
   // The inner size asked for at the first start, until it has been measured and set.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "shell/chromium/app_windows.hpp"
 #include "shell/chromium/chromium_app.hpp"
 #include "shell/chromium/chromium_window.hpp"
 #include "shell/chromium/engine_launch.hpp"
@@ -64,7 +65,9 @@ void ChromiumApp::window_gone(ChromiumWindow& window) {
   const bool main = window.rules().single_instance_role;
   // The app's record held the last reference but one: the caller's.
   forget_window(window.label);
-  if (!main || main_window_gone) return;
+  // An app window goes alone, with the popups kept with it; closing "main" ends the app.
+  if (!main) return close_popups_of(*this, window);
+  if (main_window_gone) return;
   main_window_gone = true;
   // Closing "main" ends the app: whatever else Chromium shows (its developer tools) goes.
   if (engine && engine->connection().is_open()) close_chromium(*this);

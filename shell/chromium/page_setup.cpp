@@ -25,8 +25,15 @@ void navigate_once_set_up(const std::shared_ptr<SetUpAnswers>& answers) {
   std::shared_ptr<ChromiumWindow> window = answers->window.lock();
   if (!window || window->closed) return;
   window->ready = true;
-  window->navigate(window->waiting_address.value_or(window->start_address));
+  // An app window has no start page: it goes where its opener sent it.
+  const std::string first = window->waiting_address.value_or(window->start_address);
   window->waiting_address.reset();
+  if (!first.empty()) window->navigate(first);
+}
+
+void close_unready(ChromiumWindow& window) {
+  if (window.closed || !window.devtools) return;
+  window.devtools->send("Target.closeTarget", {{"targetId", window.target_id}}, [](Result<nlohmann::json>) {});
 }
 
 }  // namespace
@@ -53,6 +60,10 @@ void set_up_page(ChromiumWindow& window) {
       if (answers->failed) return;
       if (!answer) {
         answers->failed = true;
+        std::shared_ptr<ChromiumWindow> failed = answers->window.lock();
+        // An app window may close before its set-up is through (a sign-in popup that
+        // closes itself); one that can't be set up closes. "main" can't do without it.
+        if (failed && !failed->rules().single_instance_role) return close_unready(*failed);
         app->fail_engine("the window's page can't be set up (" + method + "): " + answer.error().message, 101);
         return;
       }

@@ -7,6 +7,7 @@
 #include "shell/chromium/input_reports.hpp"
 #include "shell/chromium/input_world.hpp"
 #include "shell/chromium/target_sessions.hpp"
+#include "shell/chromium/window_opening.hpp"
 
 namespace velomir::shell::chromium {
 
@@ -51,6 +52,8 @@ SetupCommands script_setup_commands(const ChromiumApp& app) {
       {"Runtime.addBinding", {{"name", kInputBinding}, {"executionContextName", kInputWorld}}},
       {"Page.addScriptToEvaluateOnNewDocument", {{"source", input_world_script()}, {"worldName", kInputWorld}}},
   };
+  // Before the page's scripts: every new window it opens is one of Chromium's popups.
+  for (auto& command : window_opening_commands()) commands.push_back(std::move(command));
   if (app.context.config.with_global_bridge) commands.push_back({"Runtime.addBinding", {{"name", kBridgeBinding}}});
   const std::string scripts = page_scripts(app);
   if (!scripts.empty()) commands.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", scripts}}});
@@ -65,6 +68,7 @@ void watch_script_target(ChromiumWindow& window, ScriptTarget& target) {
   window.subscribe_to(target, "Runtime.executionContextsCleared",
                       [&target](const nlohmann::json&) { target.contexts.cleared(); });
   watch_input_reports(window, target);
+  watch_new_window_links(window, target);
   auto app = window.chromium_app();
   if (app && app->context.config.with_global_bridge) take_bridge_calls(window, target);
 }

@@ -1,5 +1,6 @@
 #include "shell/chromium/target_roster.hpp"
 
+#include "shell/chromium/app_windows.hpp"
 #include "shell/chromium/chromium_app.hpp"
 #include "shell/chromium/chromium_window.hpp"
 #include "shell/chromium/developer_tools_closer.hpp"
@@ -40,6 +41,8 @@ void TargetRoster::created(const nlohmann::json& target_info) {
   if (string_field(target_info, "type") != "page" || target_id.empty() || app_.window_of_frame(target_id)) return;
   // The app window the launch opened is the window's own, and still without its page.
   if (string_field(target_info, "url") == blank_page_ && app_.window_without_page()) return;
+  // A new window one of the app's windows decided to open becomes an app window.
+  if (is_expected_new_window(app_, target_info)) return;
   if (app_.setup_of_engine.developer_tools && is_developer_tools_address(string_field(target_info, "url"))) return;
   strangers_.insert(target_id);
 }
@@ -57,6 +60,7 @@ void TargetRoster::attached(const AttachedTarget& target) {
       return;
     }
   }
+  if (!is_stranger(target.target_id) && adopt_new_window(app_, connection_, target)) return;
   if (app_.setup_of_engine.developer_tools && is_developer_tools_address(target.url)) return release(target);
   // A page nobody guards never runs: closed while it waits for us.
   strangers_.insert(target.target_id);

@@ -1,6 +1,7 @@
 #include "shell/chromium/top_document_guard.hpp"
 
 #include "shell/builtin.hpp"
+#include "shell/chromium/app_windows.hpp"
 #include "shell/chromium/builtin_pages.hpp"
 #include "shell/chromium/chromium_app.hpp"
 #include "shell/chromium/chromium_window.hpp"
@@ -45,17 +46,29 @@ void judge_navigation_without_request(ChromiumWindow& window, const url::Url& ta
   if (window.decide(target) == NavigationDecision::kHandOff) hand_off_for_user(window, target);
 }
 
-// A new window the page asked for (window.open, a link to "_blank"): one the rules hand
-// off goes to the desktop, for a fresh press only. Chromium's window for it is closed
-// as every page the app has no place for.
-void judge_new_window(ChromiumWindow& window, const std::string& address) {
-  Result<url::Url> target = url::parse(address);
-  if (!target) return;
+bool gesture_of(const nlohmann::json& params) {
+  auto found = params.find("userGesture");
+  return found != params.end() && found->is_boolean() && found->get<bool>();
+}
+
+// A new window the page asked for (window.open, a link to a new window, a form): an app
+// window for a fresh press of the top document's own, of the kind Chromium's window for
+// it is; one the rules hand off goes to the desktop, for a fresh press only. Chromium
+// makes a page target for each request with the user's gesture (it blocks the others),
+// which becomes the app window or is closed before it loads.
+void judge_new_window(ChromiumWindow& window, const nlohmann::json& params) {
+  const std::string address = string_field(params, "url");
+  const bool gesture = gesture_of(params);
   const NavigationHandler opener_rules = [&window](const url::Url& to) { return window.decide(to); };
-  if (route_new_window(opener_rules, address) != NewWindowRoute::kHandOff) return;
-  if (!hands_off_new_window(app_guard(window), *target)) return;
-  window.activation.navigation_started(target->href());  // the new window's navigation starts now
-  hand_off_for_user(window, *target);
+  if (route_new_window(opener_rules, address) == NewWindowRoute::kAppWindow) {
+    std::optional<WindowKind> kind;
+    if (gesture) kind = kind_of_chromium_window(object_field(params, "windowFeatures"));
+    if (kind && !window.activation.may_open_window()) kind.reset();
+    if (gesture) expect_new_window(window, kind);
+    return;
+  }
+  if (gesture) expect_new_window(window, std::nullopt);
+  if (Result<url::Url> target = url::parse(address)) hand_off_new_window(window, *target);
 }
 
 }  // namespace
@@ -83,6 +96,12 @@ TopDocumentVerdict judge_top_document(ChromiumWindow& window, const std::string&
   return TopDocumentVerdict::kStay;
 }
 
+bool hand_off_new_window(ChromiumWindow& window, const url::Url& target) {
+  if (!hands_off_new_window(app_guard(window), target)) return false;
+  window.activation.navigation_started(target.href());  // the new window's navigation starts now
+  return hand_off_for_user(window, target);
+}
+
 bool hand_off_for_user(ChromiumWindow& window, const url::Url& target) {
   auto app = window.chromium_app();
   if (!app || !app->opener) return false;
@@ -102,8 +121,7 @@ void watch_navigation_starts(ChromiumWindow& window) {
       judge_navigation_without_request(window, *target);
     }
   });
-  window.subscribe("Page.windowOpen",
-                   [&window](const nlohmann::json& params) { judge_new_window(window, string_field(params, "url")); });
+  window.subscribe("Page.windowOpen", [&window](const nlohmann::json& params) { judge_new_window(window, params); });
   window.subscribe("Page.frameStartedNavigating", [&window](const nlohmann::json& params) {
     if (string_field(params, "frameId") != window.target_id) return;
     window.started_address = without_fragment(string_field(params, "url"));

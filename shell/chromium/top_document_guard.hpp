@@ -25,8 +25,12 @@ TopDocumentVerdict judge_top_document(ChromiumWindow& window, const std::string&
 
 // Notes where the window's frames set off to, for the press rule, and hands off by the
 // window's rules what never becomes a request of its top document: mailto: and tel:
-// addresses, new windows for other sites.
+// addresses, new windows for other sites; decides about the app windows it asks for.
 void watch_navigation_starts(ChromiumWindow& window);
+
+// A new window for `target` that the app's guard hands off goes to the desktop's default
+// handler for a fresh press. False when it didn't.
+bool hand_off_new_window(ChromiumWindow& window, const url::Url& target);
 
 // Hands `target` to the desktop's default handler when a fresh press of the user's in
 // the page allows it, and uses the press up. False when it didn't.

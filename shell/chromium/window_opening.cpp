@@ -1,0 +1,148 @@
+#include "shell/chromium/window_opening.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "shell/chromium/chromium_window.hpp"
+#include "shell/chromium/json_fields.hpp"
+#include "shell/chromium/top_document_guard.hpp"
+#include "shell/window_kind.hpp"
+#include "url/url_kinds.hpp"
+
+namespace velomir::shell::chromium {
+
+namespace {
+
+std::string js_string(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
+
+bool bool_field(const nlohmann::json& object, const char* name) {
+  auto found = object.find(name);
+  return found != object.end() && found->is_boolean() && found->get<bool>();
+}
+
+// What the link world reported: where, under which window name, and whether the new
+// window keeps its opener (rel=opener, or a named target) and sends a referrer.
+struct LinkReport {
+  url::Url target;
+  std::string name;
+  bool opener = false;
+  bool noreferrer = false;
+};
+
+std::optional<LinkReport> parse_link_report(const std::string& payload) {
+  nlohmann::json report = nlohmann::json::parse(payload, nullptr, false);
+  if (!report.is_object()) return std::nullopt;
+  Result<url::Url> target = url::parse(string_field(report, "url"));
+  if (!target || !url::is_http_or_https(*target)) return std::nullopt;
+  std::string name = string_field(report, "name");
+  if (name.empty()) name = "_blank";
+  return LinkReport{*target, name, bool_field(report, "opener"), bool_field(report, "noreferrer")};
+}
+
+// window.open in the reporting world, with the gesture of the click Chromium has
+// already taken as its own: Chromium asks the window about it as about any.
+void open_from_link(ChromiumWindow& window, const ScriptTarget& target, const std::string& context,
+                    const LinkReport& link) {
+  std::string features = "popup,persistent";
+  if (!link.opener) features += ",noopener";
+  if (link.noreferrer) features += ",noreferrer";
+  window.send_to(target.session, "Runtime.evaluate",
+                 {{"expression", "void window.open(" + js_string(link.target.href()) + ", " + js_string(link.name) +
+                                     ", " + js_string(features) + ")"},
+                  {"uniqueContextId", context},
+                  {"userGesture", true},
+                  {"silent", true}});
+}
+
+void take_link_report(ChromiumWindow& window, ScriptTarget& target, const nlohmann::json& params) {
+  auto id = params.find("executionContextId");
+  if (id == params.end() || !id->is_number_integer()) return;
+  const ExecutionContext* context = target.contexts.find(id->get<std::int64_t>());
+  // The binding lives in the link world only; anything else calling it is ignored.
+  if (!context || context->is_default || context->world_name != kOpeningWorld) return;
+  std::optional<LinkReport> link = parse_link_report(string_field(params, "payload"));
+  if (!link) return;
+  const NavigationHandler opener_rules = [&window](const url::Url& to) { return window.decide(to); };
+  if (route_new_window(opener_rules, link->target.href()) == NewWindowRoute::kHandOff) {
+    hand_off_new_window(window, link->target);
+    return;
+  }
+  // Only the top document opens app windows; a frame's link opens nothing.
+  if (!target.is_page || context->frame_id != window.target_id) return;
+  open_from_link(window, target, context->unique_id, *link);
+}
+
+}  // namespace
+
+// Keeps the page's own window.open, and asks it for a popup where the page asked for no
+// window features (noopener and noreferrer are none). A page that goes round it (an
+// empty frame's window.open) gets Chromium's tabbed window, which never loads.
+std::string featureless_open_script() {
+  return R"JS((() => {
+  const native = window.open;
+  const ignored = new Set(['noopener', 'noreferrer']);
+  const asked = (features) => String(features).split(/[\s,]+/)
+      .map((token) => token.split('=')[0].toLowerCase()).filter((key) => key && !ignored.has(key));
+  window.open = function open(url = '', target = '_blank', features = '') {
+    const given = features === null ? '' : String(features);
+    const own = asked(given).length ? given : (given ? given + ',' : '') + 'popup,persistent';
+    return Reflect.apply(native, this ?? window, [url, target, own]);
+  };
+})();
+)JS";
+}
+
+// In the bubble phase at the window, added before any of the page's listeners there: the
+// page's own handlers (a router that opens the link itself) have had their say, and a
+// link whose click they cancelled opens nothing. A plain click on a link with a target
+// other than the document's own, or a click with Ctrl, Shift or Meta (or the middle
+// button) on any web link, is a new window; a download link is left to Chromium.
+std::string new_window_link_script() {
+  return R"JS((() => {
+  const report = window[)JS" +
+         js_string(kOpeningBinding) + R"JS(];
+  if (typeof report !== 'function') return;
+  const own = new Set(['', '_self', '_parent', '_top', '_unfencedtop']);
+  const targetOf = (link) => {
+    if (link.hasAttribute('target')) return link.getAttribute('target').trim();
+    const base = document.querySelector('base[target]');
+    return base ? base.getAttribute('target').trim() : '';
+  };
+  const linkOf = (event) => event.composedPath().find(
+      (node) => node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement);
+  const take = (event) => {
+    if (!event.isTrusted || event.defaultPrevented) return;
+    const link = linkOf(event);
+    if (!link || !link.hasAttribute('href') || link.hasAttribute('download')) return;
+    const url = link.href;
+    if (!/^https?:/i.test(url)) return;
+    const modified = event.ctrlKey || event.metaKey || event.shiftKey || event.button === 1;
+    const target = targetOf(link);
+    if (!modified && own.has(target.toLowerCase())) return;
+    const rel = (link.getAttribute('rel') || '').toLowerCase().split(/\s+/);
+    const blank = modified || target.toLowerCase() === '_blank';
+    const noreferrer = rel.includes('noreferrer');
+    const opener = !modified && !noreferrer && !rel.includes('noopener') && (!blank || rel.includes('opener'));
+    event.preventDefault();
+    report(JSON.stringify({ url, name: blank ? '_blank' : target, opener, noreferrer }));
+  };
+  addEventListener('click', take);
+  addEventListener('auxclick', (event) => { if (event.button === 1) take(event); });
+})();
+)JS";
+}
+
+SetupCommands window_opening_commands() {
+  return {
+      {"Runtime.addBinding", {{"name", kOpeningBinding}, {"executionContextName", kOpeningWorld}}},
+      {"Page.addScriptToEvaluateOnNewDocument", {{"source", new_window_link_script()}, {"worldName", kOpeningWorld}}},
+      {"Page.addScriptToEvaluateOnNewDocument", {{"source", featureless_open_script()}}},
+  };
+}
+
+void watch_new_window_links(ChromiumWindow& window, ScriptTarget& target) {
+  window.subscribe_to(target, "Runtime.bindingCalled", [&window, &target](const nlohmann::json& params) {
+    if (string_field(params, "name") == kOpeningBinding) take_link_report(window, target, params);
+  });
+}
+
+}  // namespace velomir::shell::chromium

@@ -1,0 +1,39 @@
+// Chromium gives a link to a new window, and window.open without window features, a
+// tabbed browser window (an address bar, its menus, sign-in). The page scripts here make
+// every such request one for a popup window instead, before Chromium decides: a page
+// script of the page's own world gives window.open without features the features
+// "popup,persistent" (the second a mark for the controller: a new window of its own, not
+// a popup), and a world of the controller's own (isolated: the page reaches none of it)
+// takes a trusted click on a link to a new window, cancels Chromium's tab and tells the
+// controller, which hands it off or opens it as window.open from that world would. A
+// request that gets past them still gets its tabbed window, which is closed before it
+// loads (app_windows).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/chromium/script_setup.hpp"
+
+namespace velomir::shell::chromium {
+
+struct ChromiumWindow;
+struct ScriptTarget;
+
+inline constexpr std::string_view kOpeningWorld = "velomir-windows";
+inline constexpr std::string_view kOpeningBinding = "__velomirNewWindow";
+
+// The page's own world: window.open without features asks for "popup,persistent".
+std::string featureless_open_script();
+// The controller's world: a trusted click on a link to a new window is reported.
+std::string new_window_link_script();
+
+// The binding and both scripts, in the order a target takes them.
+SetupCommands window_opening_commands();
+
+// A report of a link to a new window in `target`: another site's goes to the desktop by
+// the app's rules and the press rule; one for an app window is opened from the top
+// document's own world, where Chromium asks the window (Page.windowOpen) about it.
+void watch_new_window_links(ChromiumWindow& window, ScriptTarget& target);
+
+}  // namespace velomir::shell::chromium

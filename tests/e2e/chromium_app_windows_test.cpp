@@ -1,0 +1,292 @@
+// App windows on the Chromium engine, end to end: the real velomir on the system's
+// Chromium under Xvfb, the web app from a server on 127.0.0.1. A click in the top
+// document opens one app window (a popup with window features, a window of its own for a
+// link to a new window or window.open without features), always one of Chromium's popup
+// windows, never a tabbed browser window with its address bar; no click opens nothing;
+// opener and postMessage work both ways; an app window closes alone, and "main" still
+// ends the app. Every wait is on a page's report, a server's log or an X window.
+#include <algorithm>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "config/app_config.hpp"
+#include "tests/e2e/harness.hpp"
+#include "tests/e2e/web_app_server.hpp"
+
+namespace velomir::e2e {
+namespace {
+
+using Json = nlohmann::json;
+
+// The visible X windows of the desktop entry's class: Chromium's windows of VeloMir's.
+std::vector<std::string> chromium_windows(const Desktop& desktop) {
+  std::istringstream lines(desktop.xdotool({"search", "--onlyvisible", "--class", std::string(config::kIdentifier)}));
+  std::vector<std::string> ids;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) ids.push_back(line);
+  }
+  return ids;
+}
+
+std::vector<Json> reports_with(const TestServer& server, const std::string& key) {
+  std::vector<Json> found;
+  for (const std::string& text : server.reports()) {
+    Json report = Json::parse(text, nullptr, false);
+    if (report.is_object() && report.contains(key)) found.push_back(std::move(report));
+  }
+  return found;
+}
+
+// The n-th 50-pixel block of a page: the places the test clicks.
+std::string block(const std::string& id, const std::string& attributes = "href=\"#\"") {
+  return "<a id=\"" + id + "\" style=\"display:block;height:50px;width:600px\" " + attributes + ">" + id + "</a>";
+}
+
+// Says how it was opened and what its window shows around it: a tabbed browser window
+// has its tool bar above the page (innerHeight < outerHeight); one of Chromium's popup
+// windows is all page. It greets its opener, reports what
+// it hears, closes itself when its address says so and its opener has answered, and its
+// first block opens a popup of its own.
+constexpr const char* kOpenedPage = R"(<a id="popup" href="#" style="display:block;height:50px;width:600px">popup</a>
+<script>
+document.getElementById('popup').addEventListener('click', (event) => {
+  event.preventDefault();
+  window.open('/app/popup?of=' + location.search.slice(1), '', 'width=400,height=300');
+});
+addEventListener('message', (event) => {
+  report({ got: event.data, page: location.pathname + location.search }).finally(() => {
+    if (location.search.includes('close')) window.close();
+  });
+});
+addEventListener('load', () => report({
+  opened: location.pathname + location.search, opener: window.opener !== null, inner: innerHeight,
+  outer: outerHeight }));
+if (window.opener) window.opener.postMessage({ hello: location.pathname + location.search }, '*');
+</script>)";
+
+// "main" answers every greeting.
+constexpr const char* kAnswering = R"(<script>
+addEventListener('message', (event) => {
+  report({ got: event.data, page: 'main' });
+  if (event.data.hello && event.source) event.source.postMessage({ welcome: event.data.hello }, '*');
+});
+</script>)";
+
+class ChromiumAppWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* path : {"/app/child", "/app/popup"}) {
+      server.http().Get(path, [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(test_page(kOpenedPage), "text/html");
+      });
+    }
+  }
+
+  void launch(const std::string& body_html) {
+    serve_web_app(server, body_html + kAnswering + "<script>report({ main: 'loaded' })</script>");
+    app = desktop.launch_velomir({{"VELOMIR_ENGINE", "chromium"}, {"VELOMIR_SERVER", server.origin()}});
+    ASSERT_TRUE(find_report(server, "main", 40s)) << what_happened(*app, server);
+    ASSERT_TRUE(eventually([&] { return chromium_windows(desktop).size() == 1; }, 10s));
+    main_window = chromium_windows(desktop).front();
+  }
+
+  // Clicks block `n` of a window's page, the window raised first: this display has no
+  // window manager, and a new window covers the others.
+  void click_block(const std::string& window, int n) {
+    desktop.xdotool({"windowraise", window});
+    desktop.xdotool({"mousemove", "--window", window, "100", std::to_string(25 + 50 * n), "click", "1"});
+  }
+
+  // The windows there are now besides `known`, once there are `count` of them in all.
+  std::vector<std::string> new_windows(const std::vector<std::string>& known, std::size_t count) {
+    std::vector<std::string> fresh;
+    eventually([&] {
+      std::vector<std::string> ids = chromium_windows(desktop);
+      if (ids.size() != count) return false;
+      fresh.clear();
+      for (const std::string& id : ids) {
+        if (std::find(known.begin(), known.end(), id) == known.end()) fresh.push_back(id);
+      }
+      return true;
+    }, 20s);
+    return fresh;
+  }
+
+  std::vector<Json> opened(const std::string& page) const {
+    std::vector<Json> found;
+    for (Json& report : reports_with(server, "opened")) {
+      if (report["opened"] == page) found.push_back(std::move(report));
+    }
+    return found;
+  }
+
+  bool heard(const std::string& page, const Json& message) const {
+    for (const Json& got : reports_with(server, "got")) {
+      if (got["page"] == page && got["got"] == message) return true;
+    }
+    return false;
+  }
+
+  Desktop desktop;
+  TestServer server;
+  std::unique_ptr<Process> app;
+  std::string main_window;
+};
+
+// A sign-in as identity libraries do it: a blank popup opened inside the click, then
+// sent to its page; the popup greets its opener, the opener answers, and the popup closes
+// itself. On load, without a click, the page tries the same and gets nothing.
+TEST_F(ChromiumAppWindows, APopupFromAClickTalksWithItsOpenerBothWaysAndClosesItself) {
+  launch(block("login") + R"(<script>
+document.getElementById('login').addEventListener('click', (event) => {
+  event.preventDefault();
+  const popup = window.open('', 'login', 'width=500,height=400');
+  report({ clicked: popup !== null });
+  if (popup) popup.location = '/app/popup?sign-in-close';
+});
+report({ unasked: window.open('/app/popup?unasked', 'unasked', 'width=500,height=400') !== null });
+</script>)");
+  EXPECT_EQ(reports_with(server, "unasked").at(0)["unasked"], false);
+
+  click_block(main_window, 0);
+  ASSERT_TRUE(eventually([&] { return opened("/app/popup?sign-in-close").size() == 1; }, 30s))
+      << what_happened(*app, server);
+  EXPECT_EQ(opened("/app/popup?sign-in-close").at(0)["opener"], true);
+  EXPECT_TRUE(eventually([&] { return heard("/app/popup?sign-in-close", {{"welcome", "/app/popup?sign-in-close"}}); },
+                         20s))
+      << what_happened(*app, server);
+  EXPECT_TRUE(heard("main", {{"hello", "/app/popup?sign-in-close"}}));
+
+  // It closed itself (window.close()); "main" stays, and so does the app.
+  EXPECT_TRUE(eventually([&] { return chromium_windows(desktop) == std::vector<std::string>{main_window}; }, 20s));
+  EXPECT_EQ(server.count("/app/popup"), 1u) << "the page's own try without a click loaded nothing";
+  EXPECT_TRUE(desktop.handled_urls().empty());
+  EXPECT_TRUE(app->running());
+}
+
+// Every way a page opens a window: each is one of Chromium's popup windows (no tool bar,
+// no address bar: the page fills the window), with an opener as the web has it, and
+// closing it (its close button) leaves "main".
+TEST_F(ChromiumAppWindows, EveryNewWindowIsOneOfChromiumsPopupWindowsAndClosesAlone) {
+  struct Way {
+    const char* page;  // what the window opens, as its report names it
+    bool opener;       // whether it has its opener
+  };
+  const std::vector<Way> ways = {
+      {"/app/child?link", false},     // a link to _blank: no opener, as browsers have it
+      {"/app/child?rel", true},       // a link to _blank with rel=opener
+      {"/app/child?named", true},     // a link to a window of its own name
+      {"/app/child?open", true},      // window.open without features
+      {"/app/child?jupyter", true},   // window.open(), then its address set
+      {"/app/child?features", true},  // window.open with features: a popup
+  };
+  launch(block("link", "href=\"/app/child?link\" target=\"_blank\"") +
+         block("rel", "href=\"/app/child?rel\" target=\"_blank\" rel=\"opener\"") +
+         block("named", "href=\"/app/child?named\" target=\"notebook\"") +
+         block("open") + block("jupyter") + block("features") + R"(<script>
+const on = (id, open) => document.getElementById(id).addEventListener('click', (event) => {
+  event.preventDefault();
+  open();
+});
+on('open', () => window.open('/app/child?open'));
+on('jupyter', () => { const w = window.open(); if (w) w.location = '/app/child?jupyter'; });
+on('features', () => window.open('/app/child?features', '', 'popup'));
+</script>)");
+
+  for (std::size_t n = 0; n < ways.size(); ++n) {
+    const Way& way = ways[n];
+    SCOPED_TRACE(way.page);
+    click_block(main_window, static_cast<int>(n));
+    ASSERT_TRUE(eventually([&] { return opened(way.page).size() == 1; }, 30s)) << what_happened(*app, server);
+    const Json report = opened(way.page).at(0);
+    EXPECT_EQ(report["opener"], way.opener);
+    EXPECT_EQ(report["inner"], report["outer"]) << "a tool bar above the page: " << report.dump();
+    std::vector<std::string> fresh = new_windows({main_window}, 2);
+    ASSERT_EQ(fresh.size(), 1u) << what_happened(*app, server);
+    // A tabbed window is titled "… - Chromium" and is of the class "chromium-browser
+    // (PROFILE)"; a popup window of the app's is titled by its page alone and is of the
+    // app's class, as "main" is.
+    EXPECT_EQ(desktop.window_property(fresh[0], "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"test\"\n");
+    EXPECT_EQ(desktop.window_property(fresh[0], "WM_CLASS"), desktop.window_property(main_window, "WM_CLASS"));
+    desktop.close_window(fresh[0]);
+    ASSERT_TRUE(eventually([&] { return chromium_windows(desktop) == std::vector<std::string>{main_window}; }, 20s));
+    EXPECT_TRUE(app->running());
+  }
+  EXPECT_EQ(server.count("/app/child"), ways.size());
+  EXPECT_TRUE(desktop.handled_urls().empty());
+}
+
+// Without a click the page opens nothing, whichever way it tries (window.open with or
+// without features, a script's click on a link to a new window); one click is worth one
+// window, however many the page asks for in it.
+TEST_F(ChromiumAppWindows, NoClickOpensNoWindowAndAStormOfTwentyOpensOne) {
+  launch(block("storm") + block("after") +
+         block("blank", "href=\"/app/child?scripted-link\" target=\"_blank\"") + R"(<script>
+document.getElementById('storm').addEventListener('click', (event) => {
+  event.preventDefault();
+  let opened = 0;
+  for (let i = 0; i < 20; ++i) {
+    if (window.open('/app/child?storm-' + i, '', i % 2 ? 'width=300,height=300' : '')) ++opened;
+  }
+  report({ storm: opened });
+});
+document.getElementById('after').addEventListener('click', (event) => {
+  event.preventDefault();
+  window.open('/app/child?after');
+});
+const tried = [window.open('/app/child?unasked'), window.open('/app/child?unasked-popup', '', 'popup')];
+document.getElementById('blank').click();
+report({ unasked: tried.filter((w) => w !== null).length });
+</script>)");
+  EXPECT_EQ(reports_with(server, "unasked").at(0)["unasked"], 0);
+
+  click_block(main_window, 0);
+  ASSERT_TRUE(eventually([&] { return !opened("/app/child?storm-0").empty(); }, 30s)) << what_happened(*app, server);
+  std::vector<std::string> storm = new_windows({main_window}, 2);
+  ASSERT_EQ(storm.size(), 1u);
+  // Once the next click's window has loaded, any other of the storm's would have.
+  click_block(main_window, 1);
+  ASSERT_TRUE(eventually([&] { return !opened("/app/child?after").empty(); }, 30s)) << what_happened(*app, server);
+  EXPECT_EQ(new_windows({main_window, storm[0]}, 3).size(), 1u);
+  EXPECT_EQ(server.count("/app/child"), 2u) << what_happened(*app, server);
+  EXPECT_TRUE(desktop.handled_urls().empty());
+  EXPECT_TRUE(app->running());
+}
+
+// A new window of its own goes alone and takes the popups it opened with it; closing
+// "main" ends the app with every window.
+TEST_F(ChromiumAppWindows, APopupClosesWithItsOpenerAndClosingMainEndsTheApp) {
+  launch(block("window", "href=\"/app/child?window\" target=\"_blank\"") + block("popup") + R"(<script>
+document.getElementById('popup').addEventListener('click', (event) => {
+  event.preventDefault();
+  window.open('/app/popup?of-main', '', 'width=400,height=300');
+});
+</script>)");
+  click_block(main_window, 0);
+  ASSERT_TRUE(eventually([&] { return opened("/app/child?window").size() == 1; }, 30s)) << what_happened(*app, server);
+  std::vector<std::string> notebook = new_windows({main_window}, 2);
+  ASSERT_EQ(notebook.size(), 1u);
+  click_block(notebook[0], 0);
+  ASSERT_TRUE(eventually([&] { return opened("/app/popup?of=window").size() == 1; }, 30s))
+      << what_happened(*app, server);
+  std::vector<std::string> popup = new_windows({main_window, notebook[0]}, 3);
+  ASSERT_EQ(popup.size(), 1u);
+
+  desktop.close_window(notebook[0]);
+  EXPECT_TRUE(eventually([&] { return chromium_windows(desktop) == std::vector<std::string>{main_window}; }, 20s))
+      << "the window or its popup is still open";
+  EXPECT_TRUE(app->running());
+
+  click_block(main_window, 1);
+  ASSERT_TRUE(eventually([&] { return opened("/app/popup?of-main").size() == 1; }, 30s)) << what_happened(*app, server);
+  ASSERT_EQ(new_windows({main_window}, 2).size(), 1u);
+  desktop.close_window(main_window);
+  EXPECT_EQ(app->wait(20s), std::optional<int>(0)) << app->stderr_text();
+}
+
+}  // namespace
+}  // namespace velomir::e2e
