@@ -18,7 +18,9 @@ set(VELOMIR_LAYER_base        base)
 set(VELOMIR_LAYER_url         base url)
 set(VELOMIR_LAYER_shell       base url shell)
 set(VELOMIR_LAYER_shell/gtk   base url shell shell/gtk)
-set(VELOMIR_LAYER_shell/chromium base url shell shell/chromium)
+# Both engines name and save downloaded files with the same code.
+set(VELOMIR_LAYER_shell/chromium base url shell shell/chromium
+    shell/gtk/downloads/download_destination.hpp shell/gtk/downloads/download_file.hpp)
 set(VELOMIR_LAYER_shell/fake  base url shell shell/fake)
 set(VELOMIR_LAYER_shell/linux base url shell shell/gtk shell/chromium shell/linux)
 set(VELOMIR_LAYER_config      base url shell config)

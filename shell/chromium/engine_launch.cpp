@@ -7,6 +7,7 @@
 #include "shell/chromium/blank_page.hpp"
 #include "shell/chromium/builtin_pages.hpp"
 #include "shell/chromium/chromium_app.hpp"
+#include "shell/chromium/downloads.hpp"
 #include "shell/chromium/profile_preferences.hpp"
 #include "shell/chromium/quiet_opener.hpp"
 #include "shell/chromium/request_interception.hpp"
@@ -86,6 +87,7 @@ Result<std::unique_ptr<RunningEngine>> start_chromium(ChromiumApp& app, const We
   }
   // Requests are judged before the window's page exists, so none goes out unjudged.
   engine->interception = std::make_unique<RequestInterception>(app, connection);
+  engine->downloads = std::make_unique<ChromiumDownloads>(app, connection);
   engine->roster = std::make_unique<TargetRoster>(app, connection, engine->blank_page);
   return engine;
 }

@@ -16,6 +16,7 @@
 namespace velomir::shell::chromium {
 
 struct ChromiumApp;
+class ChromiumDownloads;
 class RequestInterception;
 class TargetRoster;
 
@@ -31,6 +32,7 @@ struct RunningEngine {
   std::unique_ptr<DeveloperToolsCloser> developer_tools_closer;
   std::unique_ptr<RequestInterception> interception;
   std::unique_ptr<TargetRoster> roster;
+  std::unique_ptr<ChromiumDownloads> downloads;
 
   DevToolsConnection& connection() { return *chromium.connection; }
 };

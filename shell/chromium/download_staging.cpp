@@ -1,0 +1,118 @@
+#include "shell/chromium/download_staging.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <glib.h>
+
+#include "shell/chromium/unique_fd.hpp"
+
+namespace velomir::shell::chromium {
+
+namespace {
+
+constexpr const char* kStagingName = "velomir-downloads";
+
+std::string system_error(int error) { return std::strerror(error); }
+
+std::vector<std::string> entries_of(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+// Copies `from` into a new file `to` (created here, never one that exists).
+Result<void> copy_into_new(const std::string& from, const std::string& to) {
+  UniqueFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (in.get() < 0) return fail(system_error(errno));
+  UniqueFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (out.get() < 0) return fail(system_error(errno));
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t got = read(in.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      unlink(to.c_str());
+      return fail(system_error(error));
+    }
+    if (got == 0) break;
+    for (ssize_t written = 0; written < got;) {
+      ssize_t put = write(out.get(), buffer.data() + written, static_cast<std::size_t>(got - written));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) {
+        const int error = errno;
+        unlink(to.c_str());
+        return fail(system_error(error));
+      }
+      written += put;
+    }
+  }
+  if (fsync(out.get()) != 0) {
+    const int error = errno;
+    unlink(to.c_str());
+    return fail(system_error(error));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> prepare_staging_folder(const std::string& profile_folder) {
+  const std::string staging = profile_folder + "/" + kStagingName;
+  if (g_mkdir_with_parents(staging.c_str(), 0700) != 0) return fail(system_error(errno));
+  struct stat info {};
+  if (lstat(staging.c_str(), &info) != 0) return fail(system_error(errno));
+  if (!S_ISDIR(info.st_mode)) return fail(staging + " is no folder");
+  if ((info.st_mode & 0777) != 0700 && chmod(staging.c_str(), 0700) != 0) return fail(system_error(errno));
+  // Only Chromium's files of a run that ended mid-download are here.
+  for (const std::string& name : entries_of(staging)) unlink((staging + "/" + name).c_str());
+  return staging;
+}
+
+bool is_download_id(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (char c : id) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && c != '-') return false;
+  }
+  return true;
+}
+
+std::string staged_file(const std::string& staging, const std::string& id) { return staging + "/" + id; }
+
+void remove_staged(const std::string& staging, const std::string& id) {
+  if (!is_download_id(id)) return;
+  for (const std::string& name : entries_of(staging)) {
+    // The file itself, and a working file Chromium may keep beside it ("<id>.crdownload").
+    if (name == id || name.rfind(id + ".", 0) == 0) unlink((staging + "/" + name).c_str());
+  }
+}
+
+Result<std::string> move_staged(const std::string& staged, const std::string& folder, const std::string& name) {
+  struct stat info {};
+  if (lstat(staged.c_str(), &info) != 0) return fail(system_error(errno));
+  if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+  const std::string target = folder + "/" + name;
+  // The folder is our own new one, so a name taken there was not the user's either way.
+  if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+  const int error = errno;
+  if (error != EXDEV && error != EINVAL && error != ENOSYS) return fail(system_error(error));
+  if (Result<void> copied = copy_into_new(staged, target); !copied) return copied.error();
+  unlink(staged.c_str());
+  return target;
+}
+
+}  // namespace velomir::shell::chromium

@@ -1,0 +1,34 @@
+// Where Chromium writes downloads: a folder of VeloMir's own inside its Chromium
+// profile, each download as a file named by Chromium's id for it. Nothing else writes
+// there, so whatever is in it may be removed. A complete file leaves it only into a
+// private folder beside the user's Downloads (download_file.hpp), and is given its
+// name from there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace velomir::shell::chromium {
+
+// `profile_folder`/velomir-downloads, made (0700) when missing and emptied of what a
+// run that ended mid-download left.
+Result<std::string> prepare_staging_folder(const std::string& profile_folder);
+
+// Chromium's ids are GUIDs; anything else is no name of a file of ours.
+bool is_download_id(std::string_view id);
+
+// The file Chromium writes for the download `id` (is_download_id) in `staging`.
+std::string staged_file(const std::string& staging, const std::string& id);
+
+// Removes whatever Chromium wrote for the download `id`: its file, and any working file
+// named after it.
+void remove_staged(const std::string& staging, const std::string& id);
+
+// Moves the complete file `staged` into `folder` (a private folder of ours) as `name`:
+// a rename, or a copy when the two are on different file systems. Never replaces a file.
+// Returns the new path.
+Result<std::string> move_staged(const std::string& staged, const std::string& folder, const std::string& name);
+
+}  // namespace velomir::shell::chromium

@@ -1,0 +1,187 @@
+#include "shell/chromium/downloads.hpp"
+
+#include <glib.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "shell/chromium/chromium_app.hpp"
+#include "shell/chromium/chromium_window.hpp"
+#include "shell/chromium/download_staging.hpp"
+#include "shell/chromium/engine_launch.hpp"
+#include "shell/chromium/json_fields.hpp"
+#include "shell/gtk/downloads/download_destination.hpp"
+#include "shell/gtk/downloads/download_file.hpp"
+#include "shell/texts.hpp"
+
+namespace velomir::shell::chromium {
+
+namespace {
+
+// The script context of `frame_id` in the page's own world, in the window's page or in
+// one of its frames of other sites.
+const ExecutionContext* frame_context(const ChromiumWindow& window, const std::string& frame_id) {
+  if (const ExecutionContext* context = window.page.contexts.of_frame(frame_id)) return context;
+  for (const auto& [session, frame] : window.frames) {
+    if (const ExecutionContext* context = frame->contexts.of_frame(frame_id)) return context;
+  }
+  return nullptr;
+}
+
+// The window whose page holds the frame a download started in.
+std::shared_ptr<ChromiumWindow> window_of_download(ChromiumApp& app, const std::string& frame_id) {
+  if (std::shared_ptr<ChromiumWindow> window = app.window_of_frame(frame_id)) return window;
+  for (const auto& core : app.all_windows()) {
+    ChromiumWindow& window = chromium_window(*core);
+    if (frame_context(window, frame_id) != nullptr) return chromium_window(core);
+    for (const auto& [session, frame] : window.frames) {
+      if (frame->target_id == frame_id) return chromium_window(core);
+    }
+  }
+  return nullptr;
+}
+
+std::string saving_failure(const Error& error) {
+  return error.message == std::strerror(ENOSPC) ? texts::kDownloadDiskFull : texts::kDownloadNotSaved;
+}
+
+}  // namespace
+
+ChromiumDownloads::ChromiumDownloads(ChromiumApp& app, DevToolsConnection& connection)
+    : app_(app), connection_(connection) {
+  Result<std::string> staging = prepare_staging_folder(chromium_profile_folder(app.context.config.identifier));
+  if (!staging) {
+    app_.fail_engine("Chromium's downloads have no folder: " + staging.error().message, 101);
+    return;
+  }
+  staging_ = *staging;
+  subscriptions_.push_back(connection_.subscribe(
+      "Browser.downloadWillBegin", [this](const nlohmann::json& params) { will_begin(params); }));
+  subscriptions_.push_back(connection_.subscribe(
+      "Browser.downloadProgress", [this](const nlohmann::json& params) { progressed(params); }));
+  connection_.send("Browser.setDownloadBehavior",
+                   {{"behavior", "allowAndName"}, {"downloadPath", staging_}, {"eventsEnabled", true}},
+                   [this](Result<nlohmann::json> answer) {
+                     if (!answer) app_.fail_engine("Chromium's downloads can't be guarded: " + answer.error().message, 101);
+                   });
+}
+
+ChromiumDownloads::WindowRules& ChromiumDownloads::rules_of(const std::shared_ptr<ChromiumWindow>& window) {
+  // Rules of a window that has gone are dropped: its address may be a new window's.
+  for (auto it = rules_.begin(); it != rules_.end();) {
+    it = it->second.window.expired() ? rules_.erase(it) : std::next(it);
+  }
+  WindowRules& rules = rules_[window.get()];
+  if (rules.window.expired()) rules.window = window;
+  return rules;
+}
+
+bool ChromiumDownloads::may_go_on(ChromiumWindow& window, const std::string& frame_id, const std::string& url) {
+  if (window.closed || !DownloadAdmission::may_ever_download(url)) return false;
+  const std::uint64_t presses = window.activation.presses();
+  // Before the user's first press in the window, the page downloads nothing.
+  if (presses == 0) return false;
+  WindowRules& rules = rules_of(window.self.lock());
+  switch (rules.burst.admit(presses)) {
+    case BurstVerdict::start:
+      break;
+    case BurstVerdict::ask:
+      // Chromium takes no question of ours into its window, and its own one about many
+      // downloads doesn't act under the controller's download behaviour: the rest of
+      // the press's burst is refused, as if the user had said no.
+      rules.burst.answer(false, presses);
+      return false;
+    case BurstVerdict::hold:
+    case BurstVerdict::refuse:
+      return false;
+  }
+  // The press is fresh, unused, and came before the page set off to the address.
+  if (!window.activation.may_hand_off(url)) return false;
+  // Chromium says which frame started it: the press chose it there, and the top
+  // document's blobs must be its own.
+  const bool in_top_document = frame_id == window.target_id;
+  rules.admission.remember_choice(url, in_top_document);
+  const ExecutionContext* frame = frame_context(window, frame_id);
+  const std::string page = window.shown_top.empty() ? window.admitted_top : window.shown_top;
+  return rules.admission.admit({url, "", page, frame ? frame->origin : ""});
+}
+
+void ChromiumDownloads::will_begin(const nlohmann::json& params) {
+  const std::string guid = string_field(params, "guid");
+  if (!is_download_id(guid)) return;
+  std::shared_ptr<ChromiumWindow> window = window_of_download(app_, string_field(params, "frameId"));
+  Download& download = downloads_[guid];
+  if (!window || !may_go_on(*window, string_field(params, "frameId"), string_field(params, "url"))) {
+    refuse(guid);
+    return;
+  }
+  download.window = window;
+  download.name = gtk::sanitize_download_name(string_field(params, "suggestedFilename"));
+  download.folder = gtk::downloads_folder();
+  Result<std::string> partial = gtk::make_partial_folder(download.folder);
+  if (!partial) {
+    refuse(guid);
+    tell(texts::kDownloadFailedTitle, download.name + ": " + texts::kDownloadFolderNotWritable);
+    return;
+  }
+  download.partial_folder = *partial;
+}
+
+void ChromiumDownloads::refuse(const std::string& guid) {
+  downloads_[guid].refused = true;
+  downloads_[guid].cancel_again = false;
+  // Chromium may not know the id yet when it tells of the download's start: its next
+  // report of it cancels it again.
+  connection_.send("Browser.cancelDownload", {{"guid", guid}}, [this, guid](Result<nlohmann::json> answer) {
+    auto it = downloads_.find(guid);
+    if (it != downloads_.end()) it->second.cancel_again = !answer;
+  });
+  // What Chromium wrote so far goes now; what it still writes goes with its last report.
+  remove_staged(staging_, guid);
+}
+
+void ChromiumDownloads::progressed(const nlohmann::json& params) {
+  const std::string guid = string_field(params, "guid");
+  if (!is_download_id(guid)) return;
+  const std::string state = string_field(params, "state");
+  auto it = downloads_.find(guid);
+  if (state != "completed" && state != "canceled") {
+    if (it != downloads_.end() && it->second.refused && it->second.cancel_again) refuse(guid);
+    return;
+  }
+  if (it == downloads_.end() || it->second.refused) {
+    // Never one of the user's: nothing of it stays.
+    remove_staged(staging_, guid);
+  } else if (state == "completed") {
+    saved(it->second, guid);
+  } else {
+    remove_staged(staging_, guid);
+    failed(it->second, texts::kDownloadFailed);
+  }
+  if (it != downloads_.end()) downloads_.erase(it);
+}
+
+void ChromiumDownloads::saved(Download& download, const std::string& guid) {
+  Result<std::string> moved = move_staged(staged_file(staging_, guid), download.partial_folder, download.name);
+  remove_staged(staging_, guid);
+  if (!moved) return failed(download, saving_failure(moved.error()));
+  Result<std::string> published = gtk::publish_download(*moved, download.folder, download.name);
+  if (!published) return failed(download, saving_failure(published.error()));
+  gtk::remove_partial_folder(download.partial_folder);
+  char* name = g_path_get_basename(published->c_str());
+  tell(texts::kDownloadCompleteTitle, name);
+  g_free(name);
+}
+
+void ChromiumDownloads::failed(Download& download, const std::string& reason) {
+  if (!download.partial_folder.empty()) gtk::remove_partial_folder(download.partial_folder);
+  tell(texts::kDownloadFailedTitle, download.name + ": " + reason);
+}
+
+void ChromiumDownloads::tell(const std::string& title, const std::string& body) {
+  // No bar of ours in Chromium's window: the user hears of it whether the window is in
+  // front or not.
+  if (app_.notifications != nullptr) (void)app_.notifications->show({title, body});
+}
+
+}  // namespace velomir::shell::chromium

@@ -1,0 +1,70 @@
+// Downloads on Chromium: Chromium saves every download into VeloMir's staging folder
+// under its own id ("allowAndName") and tells of each (Browser.downloadWillBegin,
+// Browser.downloadProgress); VeloMir decides by the shell's rules which may go on
+// (shell/download_admission.hpp, shell/download_burst.hpp, the window's presses), cancels
+// the rest, and gives a complete file its name in the user's Downloads folder without
+// replacing anything. Chromium shows no download bar of ours, so the user hears of every
+// saved or failed download through a notification.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/chromium/devtools_connection.hpp"
+#include "shell/download_admission.hpp"
+#include "shell/download_burst.hpp"
+
+namespace velomir::shell::chromium {
+
+struct ChromiumApp;
+struct ChromiumWindow;
+
+class ChromiumDownloads {
+ public:
+  // Takes charge of the default browser context's downloads at once, before any page
+  // runs. Chromium's downloads can't be left to it: when it doesn't agree, the engine
+  // ends.
+  ChromiumDownloads(ChromiumApp& app, DevToolsConnection& connection);
+  ChromiumDownloads(const ChromiumDownloads&) = delete;
+  ChromiumDownloads& operator=(const ChromiumDownloads&) = delete;
+
+ private:
+  // A window's part of the rules: the addresses it chose, and its bursts.
+  struct WindowRules {
+    std::weak_ptr<ChromiumWindow> window;
+    DownloadAdmission admission;
+    DownloadBurst burst;
+  };
+  struct Download {
+    std::weak_ptr<ChromiumWindow> window;
+    bool refused = false;
+    bool cancel_again = false;   // Chromium didn't know it yet when it was cancelled
+    std::string name;            // the file's name, made safe
+    std::string folder;          // the user's Downloads folder
+    std::string partial_folder;  // our private folder in it, until the file has its name
+  };
+
+  void will_begin(const nlohmann::json& params);
+  void progressed(const nlohmann::json& params);
+  // Whether the download `guid` of `url`, started in `frame_id` of `window`, may go on.
+  bool may_go_on(ChromiumWindow& window, const std::string& frame_id, const std::string& url);
+  void refuse(const std::string& guid);
+  void saved(Download& download, const std::string& guid);
+  void failed(Download& download, const std::string& reason);
+  void tell(const std::string& title, const std::string& body);
+  WindowRules& rules_of(const std::shared_ptr<ChromiumWindow>& window);
+
+  ChromiumApp& app_;
+  DevToolsConnection& connection_;
+  std::string staging_;
+  std::map<const ChromiumWindow*, WindowRules> rules_;
+  std::map<std::string, Download> downloads_;  // by Chromium's id
+  std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace velomir::shell::chromium
