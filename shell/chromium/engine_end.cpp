@@ -56,6 +56,8 @@ void ChromiumApp::stop() {
     g_application_quit(application);
     return;
   }
+  // The session is ending: the window is kept as it is now, and its page asks nothing.
+  if (engine->geometry) engine->geometry->save();
   close_chromium(*this);
 }
 

@@ -7,11 +7,14 @@
 #include "shell/chromium/blank_page.hpp"
 #include "shell/chromium/builtin_pages.hpp"
 #include "shell/chromium/chromium_app.hpp"
+#include "shell/chromium/chromium_window.hpp"
+#include "shell/chromium/chromium_window_placement.hpp"
 #include "shell/chromium/downloads.hpp"
 #include "shell/chromium/profile_preferences.hpp"
 #include "shell/chromium/quiet_opener.hpp"
 #include "shell/chromium/request_interception.hpp"
 #include "shell/chromium/target_roster.hpp"
+#include "shell/chromium/window_state_file.hpp"
 
 namespace velomir::shell::chromium {
 
@@ -63,6 +66,8 @@ Result<LaunchRequest> launch_request(const ChromiumApp& app, const WebviewWindow
   };
 
   if (Result<void> kept = keep_profile_preferences(settings.profile_dir); !kept) return kept.error();
+  // How the window opens is the app's state file's to say (window_geometry).
+  if (Result<void> forgot = forget_app_window_placement(settings.profile_dir); !forgot) return forgot.error();
   const std::string opener = in_folder(g_get_user_runtime_dir(), config.identifier, "chromium-opener");
   if (Result<void> made = make_quiet_opener(opener); !made) return made.error();
   const char* path = std::getenv("PATH");
@@ -73,12 +78,24 @@ Result<LaunchRequest> launch_request(const ChromiumApp& app, const WebviewWindow
 Result<std::unique_ptr<RunningEngine>> start_chromium(ChromiumApp& app, const WebviewWindowBuilder::Options& options) {
   Result<LaunchRequest> request = launch_request(app, options);
   if (!request) return request.error();
+  std::unique_ptr<WindowGeometry> geometry;
+  std::shared_ptr<ChromiumWindow> first = app.window_without_page();
+  if (first && first->rules().remembers_geometry) {
+    geometry = std::make_unique<WindowGeometry>(window_state_file(app.context.config.identifier, options.label),
+                                                options.min_size);
+    // Chromium opens at the size it was left at; its window state follows once it shows.
+    if (geometry->remembered()) {
+      request->settings.width = geometry->remembered()->width;
+      request->settings.height = geometry->remembered()->height;
+    }
+  }
   Result<std::string> blank = blank_page_url(request->settings.background, request->settings.title);
   if (!blank) return blank.error();
   Result<RunningChromium> running = launch_chromium(*request);
   if (!running) return fail("Chromium did not start: " + running.error().message);
 
   auto engine = std::make_unique<RunningEngine>(std::move(*running), std::move(*blank));
+  engine->geometry = std::move(geometry);
   DevToolsConnection& connection = engine->connection();
   connection.on_closed([&app](const Error& why) { app.engine_ended(why); });
   engine->watch = std::make_unique<GlibConnectionWatch>(connection, nullptr);

@@ -11,6 +11,7 @@
 #include "shell/chromium/developer_tools_closer.hpp"
 #include "shell/chromium/glib_connection_watch.hpp"
 #include "shell/chromium/launch.hpp"
+#include "shell/chromium/window_geometry.hpp"
 #include "shell/shell.hpp"
 
 namespace velomir::shell::chromium {
@@ -32,6 +33,8 @@ struct RunningEngine {
   std::unique_ptr<DeveloperToolsCloser> developer_tools_closer;
   std::unique_ptr<RequestInterception> interception;
   std::unique_ptr<TargetRoster> roster;
+  // "main"'s size and state, as remembered and as it changes.
+  std::unique_ptr<WindowGeometry> geometry;
   std::unique_ptr<ChromiumDownloads> downloads;
 
   DevToolsConnection& connection() { return *chromium.connection; }

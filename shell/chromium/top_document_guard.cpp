@@ -53,22 +53,26 @@ bool gesture_of(const nlohmann::json& params) {
 
 // A new window the page asked for (window.open, a link to a new window, a form): an app
 // window for a fresh press of the top document's own, of the kind Chromium's window for
-// it is; one the rules hand off goes to the desktop, for a fresh press only. Chromium
-// makes a page target for each request with the user's gesture (it blocks the others),
-// which becomes the app window or is closed before it loads.
+// it is; one the rules hand off goes to the desktop, for a fresh press only. The page
+// target Chromium makes for the request (it blocks those without the user's gesture)
+// becomes the app window or is closed before it loads.
 void judge_new_window(ChromiumWindow& window, const nlohmann::json& params) {
   const std::string address = string_field(params, "url");
-  const bool gesture = gesture_of(params);
+  Result<url::Url> target = url::parse(address);
+  // Chromium makes a page target for a request with the user's gesture of what it loads
+  // itself; another scheme goes to the desktop (as the guard's rules decide) without one.
+  const bool makes_target = gesture_of(params) && (address.empty() || (target && (url::is_http_or_https(*target) ||
+                                                                             url::is_about_blank(*target))));
   const NavigationHandler opener_rules = [&window](const url::Url& to) { return window.decide(to); };
   if (route_new_window(opener_rules, address) == NewWindowRoute::kAppWindow) {
     std::optional<WindowKind> kind;
-    if (gesture) kind = kind_of_chromium_window(object_field(params, "windowFeatures"));
+    if (makes_target) kind = kind_of_chromium_window(params.value("windowFeatures", nlohmann::json::array()));
     if (kind && !window.activation.may_open_window()) kind.reset();
-    if (gesture) expect_new_window(window, kind);
+    if (makes_target) expect_new_window(window, kind);
     return;
   }
-  if (gesture) expect_new_window(window, std::nullopt);
-  if (Result<url::Url> target = url::parse(address)) hand_off_new_window(window, *target);
+  if (makes_target) expect_new_window(window, std::nullopt);
+  if (target) hand_off_new_window(window, *target);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "shell/chromium/chromium_window.hpp"
 #include "shell/chromium/input_world.hpp"
 #include "shell/chromium/json_fields.hpp"
+#include "shell/chromium/close_keys.hpp"
+#include "shell/chromium/window_geometry.hpp"
 
 namespace velomir::shell::chromium {
 
@@ -65,6 +67,15 @@ void measure(ChromiumWindow& window) {
 }  // namespace
 
 void settle_inner_size(ChromiumWindow& window) {
+  // The window's own keys come with its size: both are set up before its page runs.
+  watch_close_keys(window);
+  WindowGeometry* geometry = remembered_geometry(window);
+  if (geometry) watch_window_geometry(window, *geometry);
+  // A remembered size is the whole window's, and Chromium opened at it already.
+  if (geometry && geometry->remembered()) {
+    window.wanted_inner_size.reset();
+    return;
+  }
   window.subscribe("Page.loadEventFired", [&window](const nlohmann::json&) { measure(window); });
 }
 

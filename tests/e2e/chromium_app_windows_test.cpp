@@ -49,9 +49,11 @@ std::string block(const std::string& id, const std::string& attributes = "href=\
 // has its tool bar above the page (innerHeight < outerHeight); one of Chromium's popup
 // windows is all page. It greets its opener, reports what
 // it hears, closes itself when its address says so and its opener has answered, and its
-// first block opens a popup of its own.
+// first block opens a popup of its own, its second a new window.
 constexpr const char* kOpenedPage = R"(<a id="popup" href="#" style="display:block;height:50px;width:600px">popup</a>
+<a id="window" href="#" target="_blank" style="display:block;height:50px;width:600px">window</a>
 <script>
+document.getElementById('window').href = '/app/child?of=' + location.search.slice(1);
 document.getElementById('popup').addEventListener('click', (event) => {
   event.preventDefault();
   window.open('/app/popup?of=' + location.search.slice(1), '', 'width=400,height=300');
@@ -96,9 +98,13 @@ class ChromiumAppWindows : public ::testing::Test {
 
   // Clicks block `n` of a window's page, the window raised first: this display has no
   // window manager, and a new window covers the others.
-  void click_block(const std::string& window, int n) {
+  void click_block(const std::string& window, int n, const std::string& modifier = "") {
     desktop.xdotool({"windowraise", window});
-    desktop.xdotool({"mousemove", "--window", window, "100", std::to_string(25 + 50 * n), "click", "1"});
+    std::vector<std::string> args{"mousemove", "--window", window, "100", std::to_string(25 + 50 * n)};
+    if (!modifier.empty()) args.insert(args.end(), {"keydown", modifier});
+    args.insert(args.end(), {"click", "1"});
+    if (!modifier.empty()) args.insert(args.end(), {"keyup", modifier});
+    desktop.xdotool(args);
   }
 
   // The windows there are now besides `known`, once there are `count` of them in all.
@@ -175,19 +181,21 @@ TEST_F(ChromiumAppWindows, EveryNewWindowIsOneOfChromiumsPopupWindowsAndClosesAl
   struct Way {
     const char* page;  // what the window opens, as its report names it
     bool opener;       // whether it has its opener
+    const char* modifier = "";  // held for the click
   };
   const std::vector<Way> ways = {
-      {"/app/child?link", false},     // a link to _blank: no opener, as browsers have it
-      {"/app/child?rel", true},       // a link to _blank with rel=opener
-      {"/app/child?named", true},     // a link to a window of its own name
-      {"/app/child?open", true},      // window.open without features
-      {"/app/child?jupyter", true},   // window.open(), then its address set
-      {"/app/child?features", true},  // window.open with features: a popup
+      {"/app/child?link", false},          // a link to _blank: no opener, as browsers have it
+      {"/app/child?rel", true},            // a link to _blank with rel=opener
+      {"/app/child?named", true},          // a link to a window of its own name
+      {"/app/child?open", true},           // window.open without features
+      {"/app/child?jupyter", true},        // window.open(), then its address set
+      {"/app/child?features", true},       // window.open with features: a popup
+      {"/app/child?ctrl", false, "ctrl"},  // a link of the page's own, clicked with Ctrl
   };
   launch(block("link", "href=\"/app/child?link\" target=\"_blank\"") +
          block("rel", "href=\"/app/child?rel\" target=\"_blank\" rel=\"opener\"") +
          block("named", "href=\"/app/child?named\" target=\"notebook\"") +
-         block("open") + block("jupyter") + block("features") + R"(<script>
+         block("open") + block("jupyter") + block("features") + block("ctrl", "href=\"/app/child?ctrl\"") + R"(<script>
 const on = (id, open) => document.getElementById(id).addEventListener('click', (event) => {
   event.preventDefault();
   open();
@@ -200,7 +208,7 @@ on('features', () => window.open('/app/child?features', '', 'popup'));
   for (std::size_t n = 0; n < ways.size(); ++n) {
     const Way& way = ways[n];
     SCOPED_TRACE(way.page);
-    click_block(main_window, static_cast<int>(n));
+    click_block(main_window, static_cast<int>(n), way.modifier);
     ASSERT_TRUE(eventually([&] { return opened(way.page).size() == 1; }, 30s)) << what_happened(*app, server);
     const Json report = opened(way.page).at(0);
     EXPECT_EQ(report["opener"], way.opener);
@@ -257,8 +265,8 @@ report({ unasked: tried.filter((w) => w !== null).length });
   EXPECT_TRUE(app->running());
 }
 
-// A new window of its own goes alone and takes the popups it opened with it; closing
-// "main" ends the app with every window.
+// A new window of its own goes alone and takes the popups it opened with it, but not the
+// new windows it opened; closing "main" ends the app with every window.
 TEST_F(ChromiumAppWindows, APopupClosesWithItsOpenerAndClosingMainEndsTheApp) {
   launch(block("window", "href=\"/app/child?window\" target=\"_blank\"") + block("popup") + R"(<script>
 document.getElementById('popup').addEventListener('click', (event) => {
@@ -275,11 +283,23 @@ document.getElementById('popup').addEventListener('click', (event) => {
       << what_happened(*app, server);
   std::vector<std::string> popup = new_windows({main_window, notebook[0]}, 3);
   ASSERT_EQ(popup.size(), 1u);
+  click_block(notebook[0], 1);
+  ASSERT_TRUE(eventually([&] { return opened("/app/child?of=window").size() == 1; }, 30s))
+      << what_happened(*app, server);
+  std::vector<std::string> second = new_windows({main_window, notebook[0], popup[0]}, 4);
+  ASSERT_EQ(second.size(), 1u);
 
   desktop.close_window(notebook[0]);
-  EXPECT_TRUE(eventually([&] { return chromium_windows(desktop) == std::vector<std::string>{main_window}; }, 20s))
-      << "the window or its popup is still open";
+  EXPECT_TRUE(eventually([&] {
+    std::vector<std::string> left = chromium_windows(desktop);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected{main_window, second[0]};
+    std::sort(expected.begin(), expected.end());
+    return left == expected;
+  }, 20s)) << "the window or its popup is still open, or the window it opened has gone";
   EXPECT_TRUE(app->running());
+  desktop.close_window(second[0]);
+  ASSERT_TRUE(eventually([&] { return chromium_windows(desktop) == std::vector<std::string>{main_window}; }, 20s));
 
   click_block(main_window, 1);
   ASSERT_TRUE(eventually([&] { return opened("/app/popup?of-main").size() == 1; }, 30s)) << what_happened(*app, server);
