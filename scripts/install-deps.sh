@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick dbus openbox curl libgl1-mesa-dri
+  at-spi2-core libatspi2.0-dev
   hunspell-nl hunspell-en-us
   desktop-file-utils appstream
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
