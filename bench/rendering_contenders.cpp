@@ -32,6 +32,11 @@ std::vector<KeyedContender> rendering_contenders(const std::string& server_origi
        {"velomir, GSK_RENDERER=cairo",
         {velomir_under_test()},
         {{"VELOMIR_SERVER", server_origin}, {"GSK_RENDERER", "cairo"}}}},
+      // VeloMir's other engine: the system's Chromium over the DevTools pipe.
+      {"velomir-chromium",
+       {"velomir, VELOMIR_ENGINE=chromium",
+        {velomir_under_test()},
+        {{"VELOMIR_SERVER", server_origin}, {"VELOMIR_ENGINE", "chromium"}}}},
   };
   // WebKitGTK 6.0's own default policy is "always"; the reference's flag sets "never".
   // GTK's own choice of renderer (no GSK_RENDERER) only with the engine's default too:

@@ -1,7 +1,8 @@
 // The programs the heavy-app benchmark holds side by side, each by a short key: VeloMir
-// as built (and with GTK's GL renderer asked for through the environment, which VeloMir
-// honours), the bare reference window in each GTK renderer / WebKit acceleration-policy
-// combination, and Chromium's app mode when it is installed.
+// as built (and with GTK's GL or cairo renderer asked for through the environment, which
+// VeloMir honours, and on its Chromium engine), the bare reference window in each GTK
+// renderer / WebKit acceleration-policy combination, and Chromium's app mode when it is
+// installed.
 #pragma once
 
 #include <string>

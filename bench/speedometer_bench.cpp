@@ -1,6 +1,7 @@
-// Heavy web apps: Speedometer 3 and two animations, run in VeloMir, in the bare
-// reference window with each GTK renderer / WebKit acceleration-policy combination, and
-// in Chromium's app mode when installed, all in one interleaved run: round r runs every
+// Heavy web apps: Speedometer 3 and two animations, run in VeloMir (on either engine:
+// `velomir-chromium` is VeloMir on the system's Chromium), in the bare reference window
+// with each GTK renderer / WebKit acceleration-policy combination, and in Chromium's app
+// mode when installed, all in one interleaved run: round r runs every
 // contender once, the order rotated by r, so drift of this shared machine hits all alike.
 //
 //   velomir_speedometer_bench --speedometer DIR [--rounds N] [--warmup N]
@@ -129,6 +130,53 @@ std::string round_ratio(const std::vector<std::optional<double>>& mine, const st
   return ratios.empty() ? "-" : fixed(summarize(ratios).median, 2);
 }
 
+// VeloMir on its Chromium engine against Chromium's own app mode, when both ran: the
+// score per round and pooled, and the idle memory, each beside its goal.
+void print_engine_against_chromium(const std::vector<KeyedContender>& contenders,
+                                   const std::vector<std::vector<SpeedometerTrial>>& results) {
+  constexpr double kScoreGoal = 0.97;
+  constexpr double kIdlePssGoalMib = 20.0;
+  auto place = [&](const std::string& key) -> std::optional<std::size_t> {
+    for (std::size_t c = 0; c < contenders.size(); ++c) {
+      if (contenders[c].key == key) return c;
+    }
+    return std::nullopt;
+  };
+  auto mine = place("velomir-chromium");
+  auto theirs = place("chromium");
+  if (!mine || !theirs) return;
+  std::vector<double> ratios;
+  std::string each;
+  for (std::size_t r = 0; r < results[*mine].size() && r < results[*theirs].size(); ++r) {
+    const auto& a = results[*mine][r];
+    const auto& b = results[*theirs][r];
+    if (!a.ok || !b.ok || b.score <= 0) continue;
+    ratios.push_back(a.score / b.score);
+    each += (each.empty() ? "" : " ") + fixed(ratios.back(), 2);
+  }
+  std::vector<double> my_scores = values_of(results[*mine], &SpeedometerTrial::score);
+  std::vector<double> their_scores = values_of(results[*theirs], &SpeedometerTrial::score);
+  std::vector<double> my_idle = values_of(results[*mine], &SpeedometerTrial::idle_pss_mib);
+  std::vector<double> their_idle = values_of(results[*theirs], &SpeedometerTrial::idle_pss_mib);
+  std::cout << "\nvelomir-chromium against chromium --app:\n";
+  if (ratios.empty()) {
+    std::cout << "  no round where both scored\n";
+  } else {
+    double ratio = summarize(ratios).median;
+    double pooled = summarize(my_scores).median / summarize(their_scores).median;
+    std::cout << "  Speedometer score ratio per round: " << each << "; median " << fixed(ratio, 2) << " (pooled "
+              << fixed(pooled, 2) << "), goal >= " << fixed(kScoreGoal, 2) << ": "
+              << (ratio >= kScoreGoal ? "met" : "not met") << "\n";
+  }
+  if (!my_idle.empty() && !their_idle.empty()) {
+    double more = summarize(my_idle).median - summarize(their_idle).median;
+    std::cout << "  idle PSS on Speedometer's page: " << fixed(summarize(my_idle).median, 1) << " against "
+              << fixed(summarize(their_idle).median, 1) << " MiB (" << (more >= 0 ? "+" : "") << fixed(more, 1)
+              << " MiB), goal <= +" << fixed(kIdlePssGoalMib, 0) << " MiB: "
+              << (more <= kIdlePssGoalMib ? "met" : "not met") << "\n";
+  }
+}
+
 void print_speedometer(const std::vector<KeyedContender>& contenders,
                        const std::vector<std::vector<SpeedometerTrial>>& results) {
   auto scores = [&](std::size_t c) {
@@ -192,6 +240,7 @@ void print_speedometer(const std::vector<KeyedContender>& contenders,
     suite_rows.push_back(std::move(row));
   }
   std::cout << "\n" << table(suite_header, suite_rows);
+  print_engine_against_chromium(contenders, results);
 }
 
 void print_animation(const std::vector<KeyedContender>& contenders,
