@@ -177,6 +177,9 @@ const ScreenReaderStart kScreenReaderStarts[] = {
     {"LaterInADebianXSession", false, {{"QT_ACCESSIBILITY", "1"}}},
 };
 
+// By its name in test lists (gtest would print its bytes).
+void PrintTo(const ScreenReaderStart& start, std::ostream* out) { *out << start.name; }
+
 class ChromiumAccessibilityByStart : public ChromiumAccessibility,
                                      public ::testing::WithParamInterface<ScreenReaderStart> {};
 
