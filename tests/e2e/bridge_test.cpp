@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/e2e/engine_scope.hpp"
 #include "tests/e2e/web_app_server.hpp"
 
 namespace velomir::e2e {
@@ -115,7 +116,12 @@ TEST(Bridge, FrameOfAnotherOriginIsRefused) {
                      << ", handed off: " << desktop.handled_urls().size();
   EXPECT_EQ((*frame)["enable"], json({{"ok", false}, {"value", "Command enable_notifications not allowed by ACL"}}));
   EXPECT_EQ((*frame)["connect"], json({{"ok", false}, {"value", "Command connect not allowed by ACL"}}));
-  EXPECT_EQ((*frame)["forged"]["body"], "\"Command connect not allowed by ACL\"");
+  if (test_engine() == TestEngine::webkit) {
+    EXPECT_EQ((*frame)["forged"]["body"], "\"Command connect not allowed by ACL\"");
+  } else {
+    // Chromium's bridge is a binding: there is no velomir-ipc: scheme to fetch at all.
+    EXPECT_TRUE((*frame)["forged"].contains("error")) << (*frame)["forged"];
+  }
   EXPECT_TRUE(desktop.handled_urls().empty());
 }
 

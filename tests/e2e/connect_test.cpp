@@ -77,7 +77,7 @@ TEST(Connect, UnreachableServerThenRetryLoadsTheWebApp) {
   auto unreachable = std::make_unique<HangUpListener>(port);
   ASSERT_TRUE(unreachable->listening());
   auto app = desktop.launch_velomir({{"VELOMIR_SERVER", "http://127.0.0.1:" + std::to_string(port) + "//"}});
-  std::optional<std::string> window = desktop.find_window("VeloMir", 20s);
+  std::optional<std::string> window = desktop.find_app_window(20s);
   ASSERT_TRUE(window) << app->stderr_text();
 
   // The first attempt gets no answer; the page then waits for the user.
@@ -183,7 +183,7 @@ TEST_F(Links, GoWhereTheyShould) {
   ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) >= 1; }, 40s))
       << what_happened(*app, server);
   ASSERT_EQ(loads_of(server, web_app), 1u);
-  window = desktop.find_window("VeloMir", 5s).value();
+  window = desktop.find_app_window(5s).value();
 
   struct Case {
     int link;
@@ -230,7 +230,7 @@ TEST_F(Links, IssuerOriginIsAdmitted) {
                 R"({"oidc":{"issuer":"https://login.velomir.test/realms/velomir"}})");
   app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
   ASSERT_TRUE(eventually([&] { return loads_of(server, server.origin() + "/app/") >= 1; }, 40s));
-  window = desktop.find_window("VeloMir", 5s).value();
+  window = desktop.find_app_window(5s).value();
   click(9);
   std::this_thread::sleep_for(2s);
   EXPECT_TRUE(desktop.handled_urls().empty());
@@ -252,7 +252,7 @@ TEST(Profile, CookiesSurviveARestart) {
     ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) >= static_cast<std::size_t>(run); }, 40s))
         << app->stderr_text();
     ASSERT_EQ(loads_of(server, web_app), static_cast<std::size_t>(run));
-    desktop.close_window(desktop.find_window("VeloMir", 5s).value());
+    desktop.close_window(desktop.find_app_window(5s).value());
     ASSERT_EQ(app->wait(10s), std::optional<int>(0));
   }
   std::vector<std::string> cookies;

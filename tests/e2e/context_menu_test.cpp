@@ -89,7 +89,7 @@ fetch('/outcome', { method: 'POST', headers: { 'Content-Type': 'application/json
       });
     });
     ASSERT_TRUE(app_->launch(desktop_));
-    main_ = desktop_.find_window("VeloMir", std::chrono::seconds(20)).value_or("");
+    main_ = desktop_.find_app_window(std::chrono::seconds(20)).value_or("");
     ASSERT_FALSE(main_.empty());
   }
 

@@ -9,12 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include <httplib.h>
+
+#include "config/app_config.hpp"
+#include "tests/e2e/engine_scope.hpp"
 
 namespace velomir::e2e {
 
@@ -299,8 +303,7 @@ Environment Desktop::environment() const {
   env["GTK_A11Y"] = "none";
   // The engine the suite runs on: the test process's VELOMIR_TEST_ENGINE, WebKitGTK
   // unless it says otherwise. A test of one engine asks for it in its own environment.
-  const char* engine = std::getenv("VELOMIR_TEST_ENGINE");
-  env["VELOMIR_ENGINE"] = engine && *engine ? engine : "webkit";
+  env["VELOMIR_ENGINE"] = engine_name(test_engine());
   return env;
 }
 
@@ -338,6 +341,29 @@ std::vector<std::string> Desktop::windows(const std::string& title) const {
     if (!line.empty()) ids.push_back(line);
   }
   return ids;
+}
+
+std::vector<std::string> Desktop::app_windows() const {
+  std::istringstream lines(xdotool({"search", "--onlyvisible", "--class", "^" + std::string(config::kIdentifier) + "$"}));
+  std::vector<std::string> ids;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) ids.push_back(line);
+  }
+  // A client's window ids grow as it makes windows: the smallest is its oldest.
+  std::sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) {
+    return std::stoul(a) < std::stoul(b);
+  });
+  return ids;
+}
+
+std::optional<std::string> Desktop::find_app_window(std::chrono::milliseconds timeout) const {
+  std::optional<std::string> found;
+  eventually([&] {
+    auto ids = app_windows();
+    if (!ids.empty()) found = ids.front();
+    return found.has_value();
+  }, timeout, 100ms);
+  return found;
 }
 
 std::optional<std::string> Desktop::find_window(const std::string& title,

@@ -124,6 +124,12 @@ class Desktop {
   // X11 helpers on this desktop's display.
   std::optional<std::string> find_window(const std::string& title, std::chrono::milliseconds timeout) const;
   std::vector<std::string> windows(const std::string& title) const;
+  // The app's shown windows, oldest first: those whose WM_CLASS class is the app's
+  // identifier, which both engines set (the title is the engine's: Chromium's app window
+  // shows the page's <title>). The GTK backend's own dialogs are of that class too.
+  std::vector<std::string> app_windows() const;
+  // The app's first window ("main") once it shows: its oldest window.
+  std::optional<std::string> find_app_window(std::chrono::milliseconds timeout) const;
   std::string xdotool(const std::vector<std::string>& args) const;
   std::pair<int, int> window_size(const std::string& window) const;
   std::string window_property(const std::string& window, const std::string& property) const;

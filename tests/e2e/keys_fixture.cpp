@@ -83,7 +83,7 @@ void KeysFixture::launch() {
   Environment environment = app_environment();
   environment["VELOMIR_SERVER"] = server_.origin();
   app_ = desktop_.launch_velomir(environment);
-  std::optional<std::string> window = desktop_.find_window("VeloMir", 20s);
+  std::optional<std::string> window = desktop_.find_app_window(20s);
   ASSERT_TRUE(window) << app_->stderr_text();
   window_ = *window;
   ASSERT_TRUE(eventually([&] {

@@ -193,7 +193,7 @@ TEST_F(Keys, CtrlWAndCtrlQCloseTheWindow) {
   window_.clear();
 
   app_ = desktop_.launch_velomir({{"VELOMIR_SERVER", server_.origin()}});
-  std::optional<std::string> window = desktop_.find_window("VeloMir", 20s);
+  std::optional<std::string> window = desktop_.find_app_window(20s);
   ASSERT_TRUE(window) << app_->stderr_text();
   window_ = *window;
   press("ctrl+q");

@@ -240,7 +240,7 @@ report({ frame: 'ready' }).then(() => { )") + (child ? "document.getElementById(
   serve_web_app(server, frame_of(other, "/frame") + kControlLink + kAlive);
   // Not launch(): the web app may not live long enough to send a heartbeat.
   app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
-  window = desktop.find_window("VeloMir", 30s).value();
+  window = desktop.find_app_window(30s).value();
   const std::size_t loads = 1 + 3;  // the first and the window's recoveries within a minute
   const std::string shown = copy_until(desktop, window, kStoppedText, 60s);
   EXPECT_NE(shown.find(kStoppedText), std::string::npos) << shown << what_happened(*app, server);

@@ -68,7 +68,7 @@ class Navigation : public ::testing::Test {
   void launch() {
     app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
     ASSERT_TRUE(eventually([&] { return heartbeats(server) >= 1; }, 60s)) << app->stderr_text();
-    window = desktop.find_window("VeloMir", 10s).value();
+    window = desktop.find_app_window(10s).value();
   }
 
   // The web app still runs once it has sent a few more heartbeats than now.

@@ -270,7 +270,7 @@ TEST(FailedLoad, ShowsTheStartPageWhoseRetryReturnsToTheFailedPage) {
   auto app = desktop.launch_velomir({{"VELOMIR_SERVER", first->origin()}});
   ASSERT_TRUE(eventually([&] { return count_reports(*first, "loaded", "/app/") >= 1; }, 60s))
       << app->stderr_text();
-  const std::string window = desktop.find_window("VeloMir", 10s).value();
+  const std::string window = desktop.find_app_window(10s).value();
 
   // The server goes down; the user clicks a link of the web app.
   first.reset();

@@ -86,7 +86,7 @@ void NotePages::launch(Main main) {
   server_.start();
   app_ = desktop_.launch_velomir({{"VELOMIR_SERVER", server_.origin()}});
   ASSERT_TRUE(reported("main", "loaded", true)) << all_reports();
-  std::optional<std::string> window = desktop_.find_window("VeloMir", 20s);
+  std::optional<std::string> window = desktop_.find_app_window(20s);
   ASSERT_TRUE(window) << all_reports();
   main_ = *window;
 }

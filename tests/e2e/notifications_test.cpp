@@ -85,7 +85,7 @@ TEST(NotificationWindowStates, ShownExactlyWhenTheWindowIsNotInFrontOfTheUser) {
   ASSERT_TRUE(notifications);
   ScriptedWebApp app;
   ASSERT_TRUE(app.launch(desktop));
-  std::optional<std::string> found = desktop.find_window("VeloMir", std::chrono::seconds(20));
+  std::optional<std::string> found = desktop.find_app_window(std::chrono::seconds(20));
   ASSERT_TRUE(found);
   const std::string window = *found;
   PlainWindow other(desktop, "Another application");
@@ -159,7 +159,7 @@ TEST(Notifications, AClickOnTheNotificationBringsTheWindowToTheFront) {
   ASSERT_TRUE(notifications);
   ScriptedWebApp app;
   ASSERT_TRUE(app.launch(desktop));
-  std::optional<std::string> window = desktop.find_window("VeloMir", std::chrono::seconds(20));
+  std::optional<std::string> window = desktop.find_app_window(std::chrono::seconds(20));
   ASSERT_TRUE(window);
   PlainWindow other(desktop, "Another application");
   ASSERT_FALSE(other.id().empty());

@@ -113,7 +113,7 @@ TEST_F(AddressFromOutside, ASecondStartOpensAnAddressOfTheWebAppInTheRunningWind
   EXPECT_EQ(said, "");
   ASSERT_TRUE(app_.loaded(item, 20s)) << what_happened(*first, app_.server());
   EXPECT_EQ(app_.loads(), (std::vector<std::string>{app_.origin() + "/app/", item}));
-  EXPECT_EQ(desktop_.windows("VeloMir").size(), 1u);
+  EXPECT_EQ(desktop_.app_windows().size(), 1u);
   EXPECT_TRUE(first->running());
   EXPECT_TRUE(desktop_.handled_urls().empty());
   EXPECT_EQ(app_.server().count("/api/config"), 1u);
@@ -148,7 +148,7 @@ TEST_F(AddressFromOutside, OtherAddressesChangeNothingAndSayWhy) {
   ASSERT_TRUE(app_.loaded(item, 20s)) << what_happened(*first, app_.server());
   EXPECT_EQ(app_.loads(), (std::vector<std::string>{app_.origin() + "/app/", item}));
   EXPECT_TRUE(desktop_.handled_urls().empty());
-  EXPECT_EQ(desktop_.windows("VeloMir").size(), 1u);
+  EXPECT_EQ(desktop_.app_windows().size(), 1u);
   EXPECT_TRUE(first->running());
 }
 
@@ -174,10 +174,10 @@ TEST_F(AddressFromOutside, BeforeTheConnectionTheAddressOpensOnceConnected) {
     ASSERT_TRUE(slow.loaded(item, 30s)) << what_happened(*first, slow.server());
     EXPECT_EQ(slow.loads(), std::vector<std::string>{item});
     EXPECT_EQ(slow.server().count("/api/config"), 1u);
-    EXPECT_TRUE(desktop_.find_window("VeloMir", 10s));
+    EXPECT_TRUE(desktop_.find_app_window(10s));
     // One window: a second one would stay; a search that misses the window while it is
     // brought to the front is tried again.
-    EXPECT_TRUE(eventually([&] { return desktop_.windows("VeloMir").size() == 1u; }, 10s));
+    EXPECT_TRUE(eventually([&] { return desktop_.app_windows().size() == 1u; }, 10s));
     return;
   }
   FAIL() << "no second start came within the first connection's deadline";

@@ -58,7 +58,7 @@ class PageDialogs : public ::testing::Test {
 
   void launch() {
     app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
-    std::optional<std::string> found = desktop.find_window("VeloMir", 30s);
+    std::optional<std::string> found = desktop.find_app_window(30s);
     ASSERT_TRUE(found) << app->stderr_text();
     window = *found;
   }

@@ -73,7 +73,7 @@ TEST(ComesBackByItself, TheStartPageTriesAgainUntilTheServerAnswers) {
   auto down = std::make_unique<RefusingServer>(port);
   ASSERT_TRUE(down->listening());
   auto app = desktop.launch_velomir({{"VELOMIR_SERVER", "http://127.0.0.1:" + std::to_string(port)}});
-  std::optional<std::string> window = desktop.find_window("VeloMir", 20s);
+  std::optional<std::string> window = desktop.find_app_window(20s);
   ASSERT_TRUE(window) << app->stderr_text();
 
   // The app's own attempt, then one of the start page's own: no one presses anything.
@@ -184,7 +184,7 @@ TEST(UntrustedCertificate, TheStartPageSaysSoAndKeepsTrying) {
   // enough for the server to hear of a request.
   CountingRelay door(untrusted.port());
   auto app = desktop.launch_velomir({{"VELOMIR_SERVER", "https://127.0.0.1:" + std::to_string(door.port())}});
-  std::optional<std::string> window = desktop.find_window("VeloMir", 20s);
+  std::optional<std::string> window = desktop.find_app_window(20s);
   ASSERT_TRUE(window) << app->stderr_text();
   ASSERT_TRUE(door.log().wait_for(at_least(1, "connection"), 40s)) << app->stderr_text();
 
@@ -208,7 +208,7 @@ TEST(UntrustedCertificate, AServerThatIsDownStillReadsAsAnOutage) {
   RefusingServer down;
   ASSERT_TRUE(down.listening());
   auto app = desktop.launch_velomir({{"VELOMIR_SERVER", "http://127.0.0.1:" + std::to_string(down.port())}});
-  std::optional<std::string> window = desktop.find_window("VeloMir", 20s);
+  std::optional<std::string> window = desktop.find_app_window(20s);
   ASSERT_TRUE(window) << app->stderr_text();
   ASSERT_TRUE(down.log().wait_for(at_least(1, "GET /api/config"), 40s)) << app->stderr_text();
   std::string shown = copy_until(desktop, *window, kUnreachableText, 30s);

@@ -164,7 +164,7 @@ TEST(Recovery, WhileTheWindowReconnectsItSaysSoAndOnlyAFailedConnectionIsAnOutag
   auto app = desktop.launch_velomir({{"VELOMIR_SERVER", web_app.server().origin()}});
   web_app.set_app(app->pid());
   ASSERT_TRUE(eventually([&] { return web_app.loads() >= 1; }, 40s)) << what_happened(*app, web_app.server());
-  const std::string window = desktop.find_window("VeloMir", 10s).value();
+  const std::string window = desktop.find_app_window(10s).value();
 
   kill_all(web_app.processes_at_request(1));
   ASSERT_TRUE(eventually([&] { return web_app.server().count("/api/config") >= 2; }, 40s))

@@ -35,7 +35,7 @@ class Spelling : public ::testing::Test {
     env["VELOMIR_SERVER"] = server.origin();
     app = desktop.launch_velomir(env);
     ASSERT_TRUE(find_report(server, "ready", 60s)) << what_happened(*app, server);
-    main_window = desktop.find_window("VeloMir", 10s).value();
+    main_window = desktop.find_app_window(10s).value();
   }
 
   std::vector<std::string> app_windows() const {

@@ -52,7 +52,7 @@ TEST(Stop, AStopSignalEndsTheAppAsClosingTheWindowDoes) {
     auto app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()},
                                        {"XDG_STATE_HOME", desktop.home() + "/state"}});
     ASSERT_TRUE(find_report(server, "loaded", 60s)) << app->stderr_text();
-    std::optional<std::string> window = desktop.find_window("VeloMir", 10s);
+    std::optional<std::string> window = desktop.find_app_window(10s);
     ASSERT_TRUE(window);
     desktop.xdotool({"windowsize", "--sync", *window, "900", "700"});
     ASSERT_TRUE(eventually([&] { return desktop.window_size(*window) == std::make_pair(900, 700); }, 10s));
@@ -87,7 +87,7 @@ TEST(Stop, ALockFileThatIsNotOursKeepsASecondStartOut) {
                            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + desktop.home() + "/no-bus"}};
   auto first = desktop.launch_velomir(no_bus);
   ASSERT_TRUE(find_report(server, "loaded", 60s)) << first->stderr_text();
-  ASSERT_TRUE(desktop.find_window("VeloMir", 10s));
+  ASSERT_TRUE(desktop.find_app_window(10s));
 
   const std::string lock = desktop.home() + "/runtime/com.fennivox.velomir.lock";
   const std::string target = desktop.home() + "/target";
@@ -117,7 +117,7 @@ TEST(Stop, ALockFileThatIsNotOursKeepsASecondStartOut) {
     auto second = desktop.launch_velomir(no_bus);
     EXPECT_EQ(second->wait(20s), std::optional<int>(0)) << second->stderr_text();
     EXPECT_NE(second->stderr_text().find(lock), std::string::npos) << second->stderr_text();
-    EXPECT_EQ(desktop.windows("VeloMir").size(), 1u);
+    EXPECT_EQ(desktop.app_windows().size(), 1u);
     // Nothing was made or changed through the link.
     EXPECT_TRUE(fs::is_symlink(lock) || !fs::exists(target) || read_text(target) == "kept");
     if (fs::is_symlink(lock) && std::string(c.name) == "a link to nothing yet") {

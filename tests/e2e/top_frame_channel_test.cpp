@@ -135,7 +135,7 @@ class TopFrameChannel : public ::testing::Test {
     serve_web_app(server, kPage);
     app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
     ASSERT_TRUE(eventually([&] { return rounds(server).size() >= 3; }, 60s)) << app->stderr_text();
-    window = desktop.find_window("VeloMir", 10s).value_or("");
+    window = desktop.find_app_window(10s).value_or("");
     path = socket_of(desktop);
     ASSERT_FALSE(path.empty());
   }

@@ -102,7 +102,7 @@ TEST(Video, MP4AndWebMClipsPlayWithTheirSoundOnAndMuted) {
   }
   serve_web_app(server, "<script>const CLIPS = " + names.dump() + ";</script>" + kPlayer);
   auto app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
-  std::optional<std::string> window = desktop.find_window("VeloMir", 20s);
+  std::optional<std::string> window = desktop.find_app_window(20s);
   ASSERT_TRUE(window) << what_happened(*app, server);
   // The user's click: once the muted clips play, the page is there to take it.
   ASSERT_TRUE(eventually([&] { return !report_of(server, clips().front().name, true).is_null(); }, 60s))

@@ -1,0 +1,149 @@
+#include "tests/e2e/engine_scope.hpp"
+
+#include <fnmatch.h>
+
+#include <cstdlib>
+#include <string_view>
+
+namespace velomir::e2e {
+namespace {
+
+// A test (or "Suite.*", a shell pattern over "suite.name") that runs on WebKit only.
+struct WebKitOnly {
+  std::string_view test;
+  std::string_view reason;
+};
+
+// UI that only the GTK backend draws, and what only WebKit has.
+constexpr std::string_view kFindBar = "WebKit-only UI: VeloMir's find bar";
+constexpr std::string_view kGtkDialogs = "WebKit-only UI: VeloMir's Dutch page dialogs, drawn by the GTK backend";
+constexpr std::string_view kGtkMenu = "WebKit-only UI: GTK's right-click menu";
+constexpr std::string_view kGtkPrint = "WebKit-only UI: GTK's print dialog";
+constexpr std::string_view kGtkFullScreen = "WebKit-only UI: the full-screen notice drawn by the GTK backend";
+constexpr std::string_view kGtkWindow =
+    "WebKit-only: the title \"VeloMir\", GTK's size hints and icon (Chromium's window keeps its own)";
+constexpr std::string_view kGtkRenderer = "WebKit-only: GTK's renderer, chosen before any thread starts";
+constexpr std::string_view kFirstFrame = "WebKit-only: the colour before the first frame (Chromium paints its theme's)";
+constexpr std::string_view kWebKitProcesses = "WebKit-only: WebKit's web and network processes";
+constexpr std::string_view kTopFrameSocket = "WebKit-only: the web process's top-frame socket";
+constexpr std::string_view kIpcScheme =
+    "WebKit-only: requests of the velomir-ipc: scheme (Chromium's bridge is a binding)";
+// Parts of the Chromium backend being built now.
+constexpr std::string_view kAppWindows = "not yet on Chromium: app windows and popups";
+constexpr std::string_view kDownloads = "not yet on Chromium: downloads";
+constexpr std::string_view kPermissions = "not yet on Chromium: page permission prompts";
+constexpr std::string_view kPagePrint = "not yet on Chromium: the page's print() by the press rule";
+constexpr std::string_view kGeometry = "not yet on Chromium: remembered window geometry";
+constexpr std::string_view kCloseQuestion = "not yet on Chromium: the close question";
+constexpr std::string_view kZoomMemory = "not yet on Chromium: zoom and its memory";
+constexpr std::string_view kKeys = "not yet on Chromium: VeloMir's own keys (Ctrl+W, Ctrl+Q, F11, Ctrl+P)";
+constexpr std::string_view kEngineUiKeys =
+    "not yet on Chromium: VeloMir's keys in the engine's select lists and sign-in dialog";
+constexpr std::string_view kRefocus =
+    "not yet on Chromium: the page's focus back after another program unmapped and mapped the window";
+constexpr std::string_view kMailAfterPopup = "not yet on Chromium: a mail link clicked after a window.open was handed off";
+constexpr std::string_view kOpenBurst = "not yet on Chromium: a burst of window.open from one click";
+constexpr std::string_view kStrangersLogin = "not yet on Chromium: no sign-in dialog for a frame of another site";
+constexpr std::string_view kBlobTop = "not yet on Chromium: a frame's blob: page kept from the top";
+constexpr std::string_view kOpaqueRedirect =
+    "not yet on Chromium: a top document redirected to a data: or about: address (it loops)";
+constexpr std::string_view kFrameToFile =
+    "not yet on Chromium: a frame redirected to a local file again and again stops with its text";
+constexpr std::string_view kRedirectToFile =
+    "not yet on Chromium: a redirect to a local file (Chromium's error page) is no outage";
+constexpr std::string_view kNetworkReturn = "not yet on Chromium: the start page tries again when the network returns";
+constexpr std::string_view kNoDisplay = "not yet on Chromium: a start without a display ends before Chromium starts";
+
+constexpr WebKitOnly kWebKitOnly[] = {
+    {"Keys.CtrlFFindsInThePageAndEscapeClosesTheBar", kFindBar},
+    {"Keys.CtrlPOpensTheEnginesPrintDialogNotThePagesPrint", kGtkPrint},
+    {"UserPrint.*", kGtkPrint},
+    {"ContextMenu.*", kGtkMenu},
+    {"Spelling.*", kGtkMenu},
+    {"PageDialogs.*", kGtkDialogs},
+    {"ClosedBy/PageDialogLoop.*", kGtkDialogs},
+    {"FullScreen.AFramesFullScreenNeedsItsOwnPressAndNamesTheFrame", kGtkFullScreen},
+    {"Window.OneWindowOnTheStartPageUntilClosed", kGtkWindow},
+    {"Window.TheEnvironmentIsChosenBeforeAnyThreadStarts", kGtkRenderer},
+    {"Window.NoFlashOfAnotherColourAtStart", kFirstFrame},
+    {"Connect.TheWebAppOpensInTheOnlyWebProcess", kWebKitProcesses},
+    {"Recovery.WebProcessesKilled*", kWebKitProcesses},
+    {"Recovery.KilledNetworkProcessIsStartedAgainForTheNextLoad", kWebKitProcesses},
+    {"Recovery.WhileTheWindowReconnectsItSaysSoAndOnlyAFailedConnectionIsAnOutage", kWebKitProcesses},
+    {"BridgeAttack.BodiesFromAThirdPartyFrameNeverLeaveThePage", kIpcScheme},
+    {"BridgeAttack.ThePermittedPageCallsOnlyWithArgumentsInAHeader", kIpcScheme},
+    {"BridgeAttack.MarkupInTheWebAppsOwnPageCallsNothing", kIpcScheme},
+    {"BridgeAttack.OnlyTheHostLocalhostIsTheBridge", kIpcScheme},
+    {"TopFrameChannel.*", kTopFrameSocket},
+    {"Printing.TheBridgesPrintNeedsNoPressAndTheAnswerDoesNotWaitForTheDialog", kGtkPrint},
+
+    {"AppWindows.*", kAppWindows},
+    {"SideBySide.*", kAppWindows},
+    {"FullScreen.AnAppWindowsHostComesBackAfterFullScreen", kAppWindows},
+    {"Downloads.*", kDownloads},
+    {"DownloadWindow.*", kDownloads},
+    {"PagePermissions.*", kPermissions},
+    {"Printing.APagesOwnPrintNeedsAPressInThePageAndOpensOneDialogPerPress", kPagePrint},
+    {"RememberedWindow.*", kGeometry},
+    {"Stop.AStopSignalEndsTheAppAsClosingTheWindowDoes", kGeometry},
+    {"Closing.*", kCloseQuestion},
+    {"ZoomMemory.*", kZoomMemory},
+    {"Keys.CtrlWAndCtrlQClose*", kKeys},
+    {"Keys.AKeyThePageHandlesIsThePages", kKeys},
+    {"KeysWithWindowManager.*", kKeys},
+    {"EngineUiKeys.ASelectListIsPickedWithArrowsAndReturn", kEngineUiKeys},
+    {"EngineUiKeys.TheSignInDialogTakesTheKeyboardAndTabGoesRoundIt", kEngineUiKeys},
+    {"NotificationWindowStates.ShownExactlyWhenTheWindowIsNotInFrontOfTheUser", kRefocus},
+    {"Links.GoWhereTheyShould", kMailAfterPopup},
+    {"Navigation.OneClickOpensAtMostOneWindowAndScriptsAloneOpenNone", kOpenBurst},
+    {"Navigation.StrangersGetNoLoginDialog", kStrangersLogin},
+    {"Navigation.BlobPageOfAFrameCantBecomeTheTopPage", kBlobTop},
+    {"Navigation.ATopDocumentRedirectToADataOrAboutAddressBringsTheWebAppBack", kOpaqueRedirect},
+    {"Navigation.AFrameRedirectedToALocalFileCantLoopTheWebApp", kFrameToFile},
+    {"Navigation.ARefusedLoadIsNoOutage", kRedirectToFile},
+    {"NetworkReturn.*", kNetworkReturn},
+    {"Window.NoDisplayIsAFatalStartUpFailure", kNoDisplay},
+};
+
+bool matches(std::string_view pattern, const std::string& test) {
+  return fnmatch(std::string(pattern).c_str(), test.c_str(), 0) == 0;
+}
+
+class EngineScopeListener : public testing::EmptyTestEventListener {
+ public:
+  explicit EngineScopeListener(TestEngine engine) : engine_(engine) {}
+
+  void OnTestStart(const testing::TestInfo& test) override {
+    if (std::optional<std::string> why = why_not_on(engine_, test.test_suite_name(), test.name())) {
+      // A skip recorded before the test object runs keeps its SetUp and body from running.
+      GTEST_MESSAGE_(("not on " + engine_name(engine_) + ": " + *why).c_str(), testing::TestPartResult::kSkip);
+    }
+  }
+
+ private:
+  TestEngine engine_;
+};
+
+}  // namespace
+
+TestEngine test_engine() {
+  const char* engine = std::getenv("VELOMIR_TEST_ENGINE");
+  return engine && std::string_view(engine) == "chromium" ? TestEngine::chromium : TestEngine::webkit;
+}
+
+std::string engine_name(TestEngine engine) { return engine == TestEngine::chromium ? "chromium" : "webkit"; }
+
+std::optional<std::string> why_not_on(TestEngine engine, const std::string& suite, const std::string& name) {
+  if (engine == TestEngine::webkit) return std::nullopt;
+  const std::string test = suite + "." + name;
+  for (const WebKitOnly& entry : kWebKitOnly) {
+    if (matches(entry.test, test)) return std::string(entry.reason);
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<testing::TestEventListener> engine_scope_listener(TestEngine engine) {
+  return std::make_unique<EngineScopeListener>(engine);
+}
+
+}  // namespace velomir::e2e
