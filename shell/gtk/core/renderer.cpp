@@ -14,23 +14,25 @@ bool has_gpu_render_node() {
   return false;
 }
 
-// With a GPU, GTK's and WebKit's own defaults. Without one, what each setting costs
-// heavy web apps, measured with bench/velomir_speedometer_bench (Speedometer 3.1, all 20
-// suites, 6 interleaved rounds, 2 cores under Xvfb; bench/RESULTS.md, section 5), each
-// against the plain WebKitGTK window with GSK gl + acceleration "never", the fastest:
-//   GSK cairo + never    0.76 x the score; a moving box at 13 fps instead of 54, since
-//                        every frame goes through the X server (UI CPU 2.5 x, Xvfb 10 x);
-//                        75 MiB less at idle, the start page about 0.25 s sooner
-//   GSK gl + always      0.92 x, 1.8 x the peak memory, the box at 34 fps
-//   GSK cairo + always   0.71 x; GTK's and WebKit's defaults 0.81 x
-// Mesa's software rasterizer composes the window's few textures cheaply, while WebKit
-// without compositing paints its page on the CPU: GSK gl + never is the choice here. It
-// costs about 75 MiB more at idle than cairo, still well under a Chromium app window.
+// With a GPU, GTK's and WebKit's own defaults. Without one, WebKit never composites (it
+// paints its page on the CPU; compositing on through Mesa's software rasterizer scored
+// 0.7-0.9 x with 1.6-1.9 x the peak memory), and GTK draws the window with cairo.
+// Measured 2027-01-03 with bench/velomir_speedometer_bench (Speedometer 3.1, all 20
+// suites, interleaved rounds, the two animations; bench/RESULTS.md, section 7), VeloMir
+// on GSK gl against VeloMir on GSK cairo, acceleration "never" both:
+//                            Speedometer (cairo/gl)  animations   first launch   later   idle PSS
+//   15 cores                 1.00 (1.01 busy)        60 fps both  394 vs 696 ms  equal   -81 MiB
+//   2 cores (taskset)        0.97 (noise: 0.95-1.09) 60 fps both  396 vs 697 ms  equal   -80 MiB
+//   2 cores, both busy       1.04 (0.86-1.13)        56-61 both   751 vs 1284 ms equal   -43 MiB
+// GL bought no speed on any shape and cost a cold shader cache on the first launch and
+// some 40-80 MiB at idle for as long as the app runs, so cairo it is. (An earlier run on
+// a loaded 2-core machine saw cairo's frames stall in the X server; that did not come
+// back on either 2-core shape here.)
 RendererChoice renderer_choice() {
   // Asked at start and for every window: the machine's GPU is looked up once.
   static const bool gpu = has_gpu_render_node();
   if (gpu) return {nullptr, true};
-  return {"gl", false};
+  return {"cairo", false};
 }
 
 void choose_renderer() {

@@ -21,14 +21,14 @@ class RendererEnvironment : public ::testing::Test {
   void TearDown() override { SetUp(); }
 };
 
-TEST_F(RendererEnvironment, ChoiceWithoutGpuIsGlWithoutCompositing) {
+TEST_F(RendererEnvironment, ChoiceWithoutGpuIsCairoWithoutCompositing) {
   RendererChoice choice = renderer_choice();
   if (has_gpu_render_node()) {
     EXPECT_EQ(choice.gsk_renderer, nullptr);
     EXPECT_TRUE(choice.web_view_acceleration);
   } else {
     ASSERT_NE(choice.gsk_renderer, nullptr);
-    EXPECT_STREQ(choice.gsk_renderer, "gl");
+    EXPECT_STREQ(choice.gsk_renderer, "cairo");
     EXPECT_FALSE(choice.web_view_acceleration);
   }
   EXPECT_EQ(web_view_acceleration(), std::optional<bool>(choice.web_view_acceleration));
