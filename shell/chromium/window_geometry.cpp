@@ -99,10 +99,15 @@ WindowGeometry* remembered_geometry(ChromiumWindow& window) {
 }
 
 void watch_window_geometry(ChromiumWindow& window, WindowGeometry& geometry) {
-  if (geometry.remembered()) restore_state(window, *geometry.remembered());
   window.subscribe("Page.frameResized", [&window](const nlohmann::json&) { ask_bounds(window); });
   if (window.devtools) geometry.save_when_detached(*window.devtools, window.page.session.value());
-  ask_bounds(window);
+  // A remembered state holds until the window changes: asked now, Chromium would say
+  // "normal" before the state given back has come.
+  if (geometry.remembered()) {
+    restore_state(window, *geometry.remembered());
+  } else {
+    ask_bounds(window);
+  }
 }
 
 }  // namespace velomir::shell::chromium

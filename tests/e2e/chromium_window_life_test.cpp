@@ -143,11 +143,20 @@ class WindowLife : public ::testing::Test {
     desktop_.xdotool({"key", "--clearmodifiers", "--delay", "30", keys});
   }
 
-  // Presses `keys` and waits for the page's report of them.
+  // Presses `keys` until the page reports them: right after the start the window may
+  // not have given its page the keyboard yet.
   ::testing::AssertionResult press_to_page(const std::string& keys, const std::string& down) {
-    const std::size_t from = server_.reports().size();
-    press(keys);
-    if (reported("down", down, from)) return ::testing::AssertionSuccess();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      const std::size_t from = server_.reports().size();
+      press(keys);
+      const bool got = eventually([&] {
+        for (const json& report : reports("down", from)) {
+          if (report["down"] == down) return true;
+        }
+        return false;
+      }, 3s);
+      if (got) return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure() << "the page never got " << keys << "\n" << all_reports();
   }
 
