@@ -41,6 +41,11 @@ std::shared_ptr<ChromiumWindow> window_of_download(ChromiumApp& app, const std::
   return nullptr;
 }
 
+// Nothing committed yet, or only the blank document a new window starts with.
+bool has_shown_nothing(const ChromiumWindow& window) {
+  return window.shown_top.empty() || window.shown_top.rfind("about:blank", 0) == 0;
+}
+
 std::string saving_failure(const Error& error) {
   return error.message == std::strerror(ENOSPC) ? texts::kDownloadDiskFull : texts::kDownloadNotSaved;
 }
@@ -76,7 +81,8 @@ ChromiumDownloads::WindowRules& ChromiumDownloads::rules_of(const std::shared_pt
   return rules;
 }
 
-bool ChromiumDownloads::may_go_on(ChromiumWindow& window, const std::string& frame_id, const std::string& url) {
+bool ChromiumDownloads::may_go_on(ChromiumWindow& window, const std::string& frame_id, const std::string& url,
+                                  bool window_opened_for_it) {
   if (window.closed || !DownloadAdmission::may_ever_download(url)) return false;
   const std::uint64_t presses = window.activation.presses();
   // Before the user's first press in the window, the page downloads nothing.
@@ -95,11 +101,12 @@ bool ChromiumDownloads::may_go_on(ChromiumWindow& window, const std::string& fra
     case BurstVerdict::refuse:
       return false;
   }
-  // The press is fresh, unused, and came before the page set off to the address.
-  if (!window.activation.may_hand_off(url)) return false;
+  // The press is fresh, unused, and came before the page set off to the address; or it
+  // opened the window whose first document this download is.
+  if (!window_opened_for_it && !window.activation.may_hand_off(url)) return false;
   // Chromium says which frame started it: the press chose it there, and the top
   // document's blobs must be its own.
-  const bool in_top_document = frame_id == window.target_id;
+  const bool in_top_document = window_opened_for_it || frame_id == window.target_id;
   rules.admission.remember_choice(url, in_top_document);
   const ExecutionContext* frame = frame_context(window, frame_id);
   const std::string page = window.shown_top.empty() ? window.admitted_top : window.shown_top;
@@ -109,9 +116,20 @@ bool ChromiumDownloads::may_go_on(ChromiumWindow& window, const std::string& fra
 void ChromiumDownloads::will_begin(const nlohmann::json& params) {
   const std::string guid = string_field(params, "guid");
   if (!is_download_id(guid)) return;
-  std::shared_ptr<ChromiumWindow> window = window_of_download(app_, string_field(params, "frameId"));
+  const std::string frame_id = string_field(params, "frameId");
+  std::shared_ptr<ChromiumWindow> window = window_of_download(app_, frame_id);
+  // A window opened only for this download (a link to a file in a new window, a popup
+  // sent to one) closes, and the download is its opener's, judged there.
+  bool opened_for_it = false;
+  if (window && frame_id == window->target_id && has_shown_nothing(*window)) {
+    if (std::shared_ptr<ChromiumWindow> opener = window->opener.lock(); opener && !opener->closed) {
+      connection_.send("Target.closeTarget", {{"targetId", window->target_id}}, [](Result<nlohmann::json>) {});
+      window = opener;
+      opened_for_it = true;
+    }
+  }
   Download& download = downloads_[guid];
-  if (!window || !may_go_on(*window, string_field(params, "frameId"), string_field(params, "url"))) {
+  if (!window || !may_go_on(*window, frame_id, string_field(params, "url"), opened_for_it)) {
     refuse(guid);
     return;
   }

@@ -51,8 +51,10 @@ class ChromiumDownloads {
 
   void will_begin(const nlohmann::json& params);
   void progressed(const nlohmann::json& params);
-  // Whether the download `guid` of `url`, started in `frame_id` of `window`, may go on.
-  bool may_go_on(ChromiumWindow& window, const std::string& frame_id, const std::string& url);
+  // Whether the download of `url`, started in `frame_id` of `window` (or as the first
+  // document of a window `window` opened for it), may go on.
+  bool may_go_on(ChromiumWindow& window, const std::string& frame_id, const std::string& url,
+                 bool window_opened_for_it);
   void refuse(const std::string& guid);
   void saved(Download& download, const std::string& guid);
   void failed(Download& download, const std::string& reason);
