@@ -116,12 +116,11 @@ struct ScreenReaderRun {
   std::string errors;
 };
 
-// The test's AT-SPI client: finds the Chromium application, the web document with
-// `heading`, and presses the element of `role` named `name`.
-ScreenReaderRun read_and_press(const Desktop& desktop, const std::string& heading, const std::string& role,
-                               const std::string& name) {
-  Process reader({VELOMIR_SCREEN_READER, heading, role, name}, with_accessibility(desktop.environment()),
-                 desktop.home());
+// The test's AT-SPI client (velomir-test-screen-reader) with `arguments`, to its end.
+ScreenReaderRun run_screen_reader(const Desktop& desktop, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{VELOMIR_SCREEN_READER};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  Process reader(argv, with_accessibility(desktop.environment()), desktop.home());
   ScreenReaderRun result;
   result.status = reader.wait(90s);
   result.found = lines_of(reader.stdout_text());
@@ -129,12 +128,19 @@ ScreenReaderRun read_and_press(const Desktop& desktop, const std::string& headin
   return result;
 }
 
-// VeloMir on Chromium in the session's environment (what the desktop gives every program).
-std::unique_ptr<Process> launch_on_chromium(const Desktop& desktop, const TestServer& server,
-                                            const Environment& session = {}) {
+// Finds the Chromium application, the web document with `heading`, and presses the
+// element of `role` named `name`.
+ScreenReaderRun read_and_press(const Desktop& desktop, const std::string& heading, const std::string& role,
+                               const std::string& name) {
+  return run_screen_reader(desktop, {heading, role, name});
+}
+
+// VeloMir on `engine` in the session's environment (what the desktop gives every program).
+std::unique_ptr<Process> launch_velomir_on(const Desktop& desktop, const std::string& engine,
+                                           const TestServer& server, const Environment& session = {}) {
   Environment env = with_accessibility(desktop.environment());
   for (const auto& [name, value] : session) env[name] = value;
-  env["VELOMIR_ENGINE"] = "chromium";
+  env["VELOMIR_ENGINE"] = engine;
   env["VELOMIR_SERVER"] = server.origin();
   return std::make_unique<Process>(std::vector<std::string>{velomir_binary()}, env, desktop.home());
 }
@@ -144,7 +150,7 @@ std::string profile_switch(const Desktop& desktop) {
          "/chromium";
 }
 
-class ChromiumAccessibility : public ::testing::Test {
+class ScreenReaderDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(bus_.address()) << "at-spi-bus-launcher (package at-spi2-core) did not answer:\n"
@@ -161,6 +167,8 @@ class ChromiumAccessibility : public ::testing::Test {
   Desktop desktop_;
   AccessibilityBus bus_{desktop_};
 };
+using ChromiumAccessibility = ScreenReaderDesktop;
+using WebKitAccessibility = ScreenReaderDesktop;
 
 // When the screen reader starts, and what the session gives every program.
 struct ScreenReaderStart {
@@ -204,7 +212,7 @@ TEST_P(ChromiumAccessibilityByStart, AScreenReaderReadsTheServersPageAndPressesI
   }
   TestServer server;
   serve_web_app(server, kMembersPage);
-  auto app = launch_on_chromium(desktop_, server, start.session);
+  auto app = launch_velomir_on(desktop_, "chromium", server, start.session);
   ASSERT_TRUE(find_report(server, "loaded", 40s)) << what_happened(*app, server);
   if (!start.before_velomir) {
     ASSERT_NO_FATAL_FAILURE(turn_screen_reader_on());
@@ -240,7 +248,7 @@ TEST_F(ChromiumAccessibility, ALinkToAnotherSitePressedThroughTheScreenReaderGoe
   TestServer server;
   serve_web_app(server, "<h1>Ledenlijst</h1><a href=\"" + elsewhere.origin() +
                             "/clubsite\">Clubsite</a><script>report({ loaded: location.href });</script>");
-  auto app = launch_on_chromium(desktop_, server);
+  auto app = launch_velomir_on(desktop_, "chromium", server);
   ASSERT_TRUE(find_report(server, "loaded", 40s)) << what_happened(*app, server);
   EXPECT_TRUE(desktop_.handled_urls().empty());
 
@@ -249,6 +257,20 @@ TEST_F(ChromiumAccessibility, ALinkToAnotherSitePressedThroughTheScreenReaderGoe
   ASSERT_TRUE(eventually([&] { return !desktop_.handled_urls().empty(); }, 20s)) << what_happened(*app, server);
   EXPECT_EQ(desktop_.handled_urls(), std::vector<std::string>{elsewhere.origin() + "/clubsite"});
   EXPECT_EQ(elsewhere.requests().size(), 0u);
+}
+
+// WebKitGTK 6.0 on GTK 4.8 puts the window's widgets on the bus but nothing of the page:
+// the tree ends at an empty web view, whatever the screen reader asks.
+TEST_F(WebKitAccessibility, TheWindowsTreeEndsAtAnEmptyWebView) {
+  ASSERT_NO_FATAL_FAILURE(turn_screen_reader_on());
+  TestServer server;
+  serve_web_app(server, kMembersPage);
+  auto app = launch_velomir_on(desktop_, "webkit", server);
+  ASSERT_TRUE(find_report(server, "loaded", 40s)) << what_happened(*app, server);
+
+  ScreenReaderRun reader = run_screen_reader(desktop_, {"--children", "GTK", "filler", "WebKitWebView"});
+  ASSERT_EQ(reader.status, 0) << reader.errors << what_happened(*app, server);
+  EXPECT_EQ(reader.found["children"], "0");
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
-// velomir-test-screen-reader: an AT-SPI client that reads a Chromium window the way a
-// screen reader does and presses one element of its page through AT-SPI's actions.
+// velomir-test-screen-reader: an AT-SPI client that reads a window the way a screen
+// reader does and presses one element of its page through AT-SPI's actions.
 //
 //   velomir-test-screen-reader HEADING ROLE NAME
+//     waits for an application of toolkit "Chromium" on the accessibility bus, asks it
+//     for its attributes (as Orca does of every object it meets; Chromium takes that
+//     request as the sign of assistive technology and builds its web content's tree),
+//     then for a web document holding a heading whose text contains HEADING and an
+//     element of ROLE ("push button", "link") named NAME, and presses that one.
+//   velomir-test-screen-reader --children TOOLKIT ROLE NAME
+//     asks the application of TOOLKIT for its attributes the same way, waits for its
+//     node of ROLE named NAME and says how many children that node has.
 //
-// It waits for an application of toolkit "Chromium" on the accessibility bus, asks it for
-// its attributes (as Orca does of every object it meets; Chromium takes that request as
-// the sign of assistive technology and builds its web content's tree), then for a web
-// document holding a heading whose text contains HEADING and an element of ROLE ("push
-// button", "link") named NAME, and presses that one. What it found goes to standard
-// output, one "what: value" line each; what it missed, with the tree it saw, to standard
-// error and exit status 1. A program of its own because libatspi keeps one connection per
-// process, and every test has an accessibility bus of its own.
+// What it found goes to standard output, one "what: value" line each; what it missed,
+// with the tree it saw, to standard error and exit status 1. A program of its own
+// because libatspi keeps one connection per process, and every test has an
+// accessibility bus of its own.
 #include <atspi/atspi.h>
 
 #include <chrono>
@@ -83,14 +87,14 @@ std::string tree_of(AtspiAccessible* root) {
   return out;
 }
 
-AtspiAccessible* chromium_application() {
+AtspiAccessible* application_of(const std::string& toolkit) {
   AtspiAccessible* desktop = atspi_get_desktop(0);
   AtspiAccessible* found = nullptr;
   const gint applications = atspi_accessible_get_child_count(desktop, nullptr);
   for (gint i = 0; i < applications && !found; ++i) {
     Held application(atspi_accessible_get_child_at_index(desktop, i, nullptr));
     if (!application.node) continue;
-    if (taken(atspi_accessible_get_toolkit_name(application.node, nullptr)) == "Chromium") {
+    if (taken(atspi_accessible_get_toolkit_name(application.node, nullptr)) == toolkit) {
       found = static_cast<AtspiAccessible*>(g_object_ref(application.node));
     }
   }
@@ -118,54 +122,51 @@ std::optional<gint> action_named(AtspiAction* action, std::initializer_list<cons
   return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s HEADING ROLE NAME\n", argv[0]);
-    return 2;
-  }
-  const std::string heading = argv[1];
-  const std::string role = argv[2];
-  const std::string name = argv[3];
-  if (atspi_init() != 0) {
-    std::fprintf(stderr, "no accessibility bus\n");
-    return 2;
-  }
-
-  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-  // Between two reads: what the bus said meanwhile is dispatched and libatspi's cache of
-  // the tree dropped, so the next read asks the application again.
-  auto before_deadline = [&](AtspiAccessible* cached) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+// Until the deadline, between two reads: what the bus said meanwhile is dispatched and
+// libatspi's cache of the tree dropped, so the next read asks the application again.
+class Reads {
+ public:
+  bool again(AtspiAccessible* cached) {
+    if (std::chrono::steady_clock::now() >= deadline_) return false;
     std::this_thread::sleep_for(50ms);
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     if (cached) atspi_accessible_clear_cache(cached);
     return true;
-  };
+  }
 
+ private:
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + kDeadline;
+};
+
+// The application of `toolkit`, once it is on the bus, asked for its attributes.
+AtspiAccessible* wait_for_application(const std::string& toolkit, Reads& reads) {
   AtspiAccessible* application = nullptr;
-  while (!(application = chromium_application())) {
-    if (!before_deadline(nullptr)) {
-      std::fprintf(stderr, "no Chromium application on the accessibility bus\n");
-      return 1;
+  while (!(application = application_of(toolkit))) {
+    if (!reads.again(nullptr)) {
+      std::fprintf(stderr, "no %s application on the accessibility bus\n", toolkit.c_str());
+      return nullptr;
     }
   }
-  Held held_application(application);
   std::printf("application: %d\n", static_cast<int>(atspi_accessible_get_process_id(application, nullptr)));
-  GHashTable* attributes = atspi_accessible_get_attributes(application, nullptr);
-  if (attributes) g_hash_table_unref(attributes);
+  if (GHashTable* attributes = atspi_accessible_get_attributes(application, nullptr)) g_hash_table_unref(attributes);
+  return application;
+}
 
-  // The page's tree comes once Chromium has built it for the request above.
+int press_in_page(const std::string& heading, const std::string& role, const std::string& name) {
+  Reads reads;
+  Held application(wait_for_application("Chromium", reads));
+  if (!application.node) return 1;
+
+  // The page's tree comes once Chromium has built it for the attributes' request.
   AtspiAccessible* document = nullptr;
   auto is_document = [&heading](AtspiAccessible* node, int) {
     return atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_DOCUMENT_WEB && has_heading(node, heading);
   };
-  while (!(document = find(application, 0, is_document))) {
-    if (!before_deadline(application)) {
+  while (!(document = find(application.node, 0, is_document))) {
+    if (!reads.again(application.node)) {
       std::fprintf(stderr, "no web document with the heading \"%s\"; the tree:\n%s", heading.c_str(),
-                   tree_of(application).c_str());
+                   tree_of(application.node).c_str());
       return 1;
     }
   }
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
   std::optional<gint> press = action ? action_named(action, {"press", "jump", "click", "activate"}) : std::nullopt;
   if (!press) {
     std::fprintf(stderr, "the %s \"%s\" has no press action\n", role.c_str(), name.c_str());
+    if (action) g_object_unref(action);
     return 1;
   }
   const std::string press_name = taken(atspi_action_get_action_name(action, *press, nullptr));
@@ -203,7 +205,41 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("pressed: %s %s\n", role.c_str(), press_name.c_str());
+  return 0;
+}
+
+int count_children(const std::string& toolkit, const std::string& role, const std::string& name) {
+  Reads reads;
+  Held application(wait_for_application(toolkit, reads));
+  if (!application.node) return 1;
+  auto is_node = [&role, &name](AtspiAccessible* node, int) { return role_of(node) == role && name_of(node) == name; };
+  AtspiAccessible* node = nullptr;
+  while (!(node = find(application.node, 0, is_node))) {
+    if (!reads.again(application.node)) {
+      std::fprintf(stderr, "no %s \"%s\"; the tree:\n%s", role.c_str(), name.c_str(), tree_of(application.node).c_str());
+      return 1;
+    }
+  }
+  Held held_node(node);
+  if (GHashTable* attributes = atspi_accessible_get_attributes(node, nullptr)) g_hash_table_unref(attributes);
+  std::printf("children: %d\n", static_cast<int>(atspi_accessible_get_child_count(node, nullptr)));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool children = argc == 5 && std::string(argv[1]) == "--children";
+  if (argc != 4 && !children) {
+    std::fprintf(stderr, "usage: %s HEADING ROLE NAME | --children TOOLKIT ROLE NAME\n", argv[0]);
+    return 2;
+  }
+  if (atspi_init() != 0) {
+    std::fprintf(stderr, "no accessibility bus\n");
+    return 2;
+  }
+  const int status = children ? count_children(argv[2], argv[3], argv[4]) : press_in_page(argv[1], argv[2], argv[3]);
   std::fflush(stdout);
   atspi_exit();
-  return 0;
+  return status;
 }
