@@ -1,10 +1,12 @@
-// VeloMir on Chromium with a screen reader: the page's content is on the accessibility
-// bus and a press through AT-SPI reaches the page as the user's own. The desktop's
-// private session bus gets an accessibility bus of its own (at-spi-bus-launcher, with
-// at-spi2-registryd started on it), the screen reader is turned on there before VeloMir
-// starts, as a user's settings do, and an AT-SPI client of the test reads and presses
-// the page. Every wait is on something a peer saw (the bus's answer, a page's report,
-// the client's end, the default handler's log); a deadline only ends a hung test.
+// VeloMir with a screen reader: on Chromium the page's content is on the accessibility
+// bus and a press through AT-SPI reaches the page as the user's own; on WebKitGTK the
+// window's tree ends at its web view. The desktop's private session bus gets an
+// accessibility bus of its own (at-spi-bus-launcher, with at-spi2-registryd started on
+// it), the screen reader is turned on there as a user's settings do (before VeloMir
+// starts, or later in a session that tells every program), and an AT-SPI client of the
+// test reads and presses the page. Every wait is on something a peer saw (the bus's
+// answer, a page's report, the client's end, the default handler's log); a deadline
+// only ends a hung test.
 #include <algorithm>
 #include <fstream>
 #include <iterator>
