@@ -18,6 +18,7 @@ namespace velomir::shell::chromium {
 
 struct ChromiumApp;
 class ChromiumDownloads;
+class PagePermissions;
 class RequestInterception;
 class TargetRoster;
 
@@ -31,6 +32,7 @@ struct RunningEngine {
   std::string blank_page;
   std::unique_ptr<GlibConnectionWatch> watch;
   std::unique_ptr<DeveloperToolsCloser> developer_tools_closer;
+  std::unique_ptr<PagePermissions> permissions;
   std::unique_ptr<RequestInterception> interception;
   std::unique_ptr<TargetRoster> roster;
   // "main"'s size and state, as remembered and as it changes.

@@ -1,0 +1,2 @@
+# Read by ctest: the Chromium engine's permission tests are "e2e" and "chromium".
+set_tests_properties(${velomir_chromium_permissions_e2e_test_TESTS} PROPERTIES LABELS "e2e;chromium")
