@@ -11,6 +11,7 @@
 #include "shell/chromium/chromium_window_placement.hpp"
 #include "shell/chromium/downloads.hpp"
 #include "shell/chromium/page_permissions_rule.hpp"
+#include "shell/chromium/print_preview_guard.hpp"
 #include "shell/chromium/profile_preferences.hpp"
 #include "shell/chromium/quiet_opener.hpp"
 #include "shell/chromium/request_interception.hpp"
@@ -106,6 +107,7 @@ Result<std::unique_ptr<RunningEngine>> start_chromium(ChromiumApp& app, const We
   // Before the guard: each origin's refusal is in place before its document's request goes on.
   engine->permissions =
       std::make_unique<PagePermissions>(connection, std::string(app.builtin_origin()), app_asking_pages(app));
+  engine->print_previews = std::make_unique<PrintPreviewGuard>(app, connection);
   // Requests are judged before the window's page exists, so none goes out unjudged.
   engine->interception = std::make_unique<RequestInterception>(app, connection);
   engine->downloads = std::make_unique<ChromiumDownloads>(app, connection);

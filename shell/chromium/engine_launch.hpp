@@ -19,6 +19,7 @@ namespace velomir::shell::chromium {
 struct ChromiumApp;
 class ChromiumDownloads;
 class PagePermissions;
+class PrintPreviewGuard;
 class RequestInterception;
 class TargetRoster;
 
@@ -33,6 +34,7 @@ struct RunningEngine {
   std::unique_ptr<GlibConnectionWatch> watch;
   std::unique_ptr<DeveloperToolsCloser> developer_tools_closer;
   std::unique_ptr<PagePermissions> permissions;
+  std::unique_ptr<PrintPreviewGuard> print_previews;
   std::unique_ptr<RequestInterception> interception;
   std::unique_ptr<TargetRoster> roster;
   // "main"'s size and state, as remembered and as it changes.
