@@ -1,0 +1,424 @@
+// Downloads on the Chromium engine, end to end: the real velomir on the system's
+// Chromium under Xvfb, the web app's server on 127.0.0.1 handing out files, a private
+// Downloads folder (named in user-dirs.dirs) and the recording notification server on a
+// private session bus. Chromium shows no bar of VeloMir's, so the tests watch what the
+// user gets: the files in Downloads, and the notification of each saved or failed one.
+// A refused download is proven gone by a later one that arrives: Chromium tells of
+// downloads in the order they begin.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "config/app_config.hpp"
+#include "tests/e2e/web_app_fixture.hpp"
+#include "tests/fixtures/notification_server/notification_server_process.hpp"
+
+namespace velomir::e2e {
+namespace {
+
+using test_fixtures::NotificationServerProcess;
+using test_fixtures::NotifyReplies;
+
+constexpr auto kSaved = std::chrono::seconds(60);
+
+// Page actions. "place" puts a link to be clicked at the top left of the page (to open
+// in `target` when given), "opener" a pad whose click opens a window on `href`; "link"
+// and "inframe" start a download by script (the latter in a hidden frame, so the page
+// stays); "burst" starts `count` downloads 50 ms apart from one click on the top left,
+// then reports "burst done".
+constexpr const char* kPageScript = R"JS(
+const start = (href, name, target) => {
+  const link = document.createElement('a');
+  link.href = href;
+  if (name !== undefined && name !== null) link.download = name;
+  if (target) link.target = target;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  return true;
+};
+const sink = document.createElement('iframe');
+sink.name = 'sink';
+sink.hidden = true;
+document.documentElement.appendChild(sink);
+velomirTest.actions.link = (step) => start(step.href, step.name);
+velomirTest.actions.inframe = (step) => start(step.href, step.name, 'sink');
+velomirTest.actions.blob = (step) => start(URL.createObjectURL(new Blob([step.text])), step.name);
+velomirTest.actions.place = (step) => {
+  const link = document.createElement('a');
+  link.href = step.href;
+  if (step.name !== undefined) link.download = step.name;
+  if (step.target) link.target = step.target;
+  link.style = 'position:fixed;left:0;top:0;width:400px;height:300px;background:#ddd';
+  link.onclick = () => setTimeout(() => link.remove(), 0);
+  document.body.appendChild(link);
+  return true;
+};
+velomirTest.actions.opener = (step) => {
+  const area = document.createElement('div');
+  area.style = 'position:fixed;left:0;top:0;width:400px;height:300px;background:#ddd';
+  area.onclick = () => { area.remove(); window.open(step.href); };
+  document.body.appendChild(area);
+  return true;
+};
+velomirTest.actions.burst = (step) => {
+  const area = document.createElement('div');
+  area.style = 'position:fixed;left:0;top:0;width:400px;height:300px;background:#ddd';
+  area.onclick = () => {
+    area.remove();
+    let n = 0;
+    const timer = setInterval(() => {
+      start('/files/burst?n=' + n, '', 'sink');
+      if (++n < step.count) return;
+      clearInterval(timer);
+      velomirTest.post({ event: 'burst done' });
+    }, 50);
+  };
+  document.body.appendChild(area);
+  return true;
+};
+)JS";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+void attachment(httplib::Response& response, const std::string& name, const std::string& body) {
+  response.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  response.set_content(body, "application/octet-stream");
+}
+
+constexpr std::size_t kDropLength = 4 * 1024 * 1024;
+
+// How often the server was asked for a burst's file and for a named one.
+struct Asked {
+  std::atomic<int> bursts{0};
+  std::atomic<int> named{0};
+};
+
+void file_routes(httplib::Server& http, std::shared_ptr<Asked> asked) {
+  http.Get("/files/verslag", [](const httplib::Request&, httplib::Response& response) {
+    attachment(response, "verslag.txt", "Verslag van de wedstrijd\n");
+  });
+  http.Get("/files/export", [](const httplib::Request&, httplib::Response& response) {
+    attachment(response, "export.csv", "datum;score\n12-03;3-1\n");
+  });
+  http.Get("/files/named", [asked](const httplib::Request& request, httplib::Response& response) {
+    ++asked->named;
+    attachment(response, request.get_param_value("name"), "body of " + request.get_param_value("id"));
+  });
+  // Promises a body and stops half-way: the connection closes.
+  http.Get("/files/afgebroken", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Content-Disposition", "attachment; filename=\"afgebroken.bin\"");
+    response.set_content_provider(kDropLength, "application/octet-stream",
+                                  [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset >= kDropLength / 2) return false;
+                                    static const std::string block(64 * 1024, 'x');
+                                    return sink.write(block.data(), block.size());
+                                  });
+  });
+  http.Get("/files/burst", [asked](const httplib::Request& request, httplib::Response& response) {
+    ++asked->bursts;
+    const std::string n = request.get_param_value("n");
+    attachment(response, "burst-" + n + ".txt", "stuk " + n + "\n");
+  });
+}
+
+class ChromiumDownloads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = desktop_.home() + "/Downloads";
+    mkdir(folder_.c_str(), 0755);
+    write_file(desktop_.environment().at("XDG_CONFIG_HOME") + "/user-dirs.dirs",
+               "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+    staging_ = desktop_.environment().at("XDG_DATA_HOME") + "/" + std::string(config::kIdentifier) +
+               "/chromium/velomir-downloads";
+    auto notifications = NotificationServerProcess::start(
+        fixture_binary("velomir-test-notification-server"), desktop_.bus(), desktop_.home() + "/notifications.log",
+        NotifyReplies::answer);
+    ASSERT_TRUE(notifications) << notifications.error().message;
+    notifications_ = std::move(notifications.value());
+  }
+
+  // VeloMir on Chromium with the web app, its window found.
+  ::testing::AssertionResult launch() {
+    app_ = std::make_unique<ScriptedWebApp>(kPageScript, [this](httplib::Server& http) { file_routes(http, asked_); });
+    ::testing::AssertionResult launched = app_->launch(desktop_, {{"VELOMIR_ENGINE", "chromium"}});
+    if (!launched) return launched;
+    window_ = desktop_.find_window("Scripted web app", std::chrono::seconds(20)).value_or("");
+    if (window_.empty()) return ::testing::AssertionFailure() << "no window";
+    return ::testing::AssertionSuccess();
+  }
+
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+
+  static std::vector<std::string> entries(const std::string& folder, const Environment& env) {
+    std::vector<std::string> names;
+    std::istringstream lines(run({"ls", "-A", "-1", folder}, env));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) names.push_back(line);
+    }
+    return names;
+  }
+  // Every entry of the Downloads folder, hidden ones too, sorted.
+  std::vector<std::string> listing() const { return entries(folder_, desktop_.environment()); }
+  std::vector<std::string> staged() const { return entries(staging_, desktop_.environment()); }
+  // Chromium's last report of a refused download may still be on its way.
+  bool staging_emptied() const {
+    return eventually([&] { return staged().empty(); }, kSaved);
+  }
+
+  ::testing::AssertionResult saved(const std::string& name, const std::string& bytes) const {
+    if (!eventually([&] { return exists(path(name)); }, kSaved)) {
+      auto failure = ::testing::AssertionFailure() << name << " did not arrive; Downloads holds:";
+      for (const auto& entry : listing()) failure << " \"" << entry << "\"";
+      return failure << "\n" << app_->velomir().stderr_text();
+    }
+    const std::string got = read_file(path(name));
+    if (got != bytes) return ::testing::AssertionFailure() << name << " holds \"" << got << "\"";
+    return ::testing::AssertionSuccess();
+  }
+
+  // The notifications so far, as "summary|body".
+  std::vector<std::string> told() const {
+    std::vector<std::string> lines;
+    for (const Json& record : notifications_->recorded()) {
+      lines.push_back(record.value("summary", "") + "|" + record.value("body", ""));
+    }
+    return lines;
+  }
+  bool told_at_least(std::size_t count) const {
+    return eventually([&] { return told().size() >= count; }, kSaved);
+  }
+
+  void act(Json step) {
+    Json outcome = app_->run(std::move(step));
+    ASSERT_FALSE(outcome.is_null()) << "the page did not answer";
+    ASSERT_FALSE(outcome.contains("error")) << outcome.dump();
+  }
+
+  // A click of the user's on the top left of the page, where the pages put what is to
+  // be clicked.
+  void click_page() {
+    desktop_.xdotool({"windowfocus", "--sync", window_});
+    desktop_.xdotool({"mousemove", "--window", window_, "200", "150", "click", "1"});
+  }
+
+  // The user clicks a link to `href` that the page placed (in its hidden frame when
+  // `in_frame`).
+  void click_link(const std::string& href, bool in_frame = true) {
+    act({{"action", "place"}, {"href", href}, {"target", in_frame ? "sink" : ""}});
+    click_page();
+  }
+
+  // The visible windows of VeloMir's Chromium.
+  std::vector<std::string> app_windows() const {
+    std::vector<std::string> ids;
+    std::istringstream lines(
+        desktop_.xdotool({"search", "--onlyvisible", "--class", "^" + std::string(config::kIdentifier) + "$"}));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) ids.push_back(line);
+    }
+    return ids;
+  }
+
+  Desktop desktop_;
+  std::string folder_;
+  std::string staging_;
+  std::shared_ptr<Asked> asked_ = std::make_shared<Asked>();
+  std::unique_ptr<NotificationServerProcess> notifications_;
+  std::unique_ptr<ScriptedWebApp> app_;
+  std::string window_;
+};
+
+TEST_F(ChromiumDownloads, AClickedDownloadArrivesUnderItsNameAndTheUserIsTold) {
+  ASSERT_TRUE(launch());
+  click_link("/files/verslag", false);
+  ASSERT_TRUE(saved("verslag.txt", "Verslag van de wedstrijd\n"));
+  ASSERT_TRUE(told_at_least(1));
+  EXPECT_EQ(told(), std::vector<std::string>{"Download voltooid|verslag.txt"});
+  EXPECT_EQ(listing(), std::vector<std::string>{"verslag.txt"});
+  // Chromium saved it into the staging folder first, and nothing is left there.
+  EXPECT_TRUE(exists(staging_));
+  EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
+  // The page stayed and works on.
+  EXPECT_FALSE(app_->run(Json::object()).is_null());
+  EXPECT_TRUE(desktop_.handled_urls().empty());
+}
+
+// A window the page opens only for a download (a link to a file in a new window, a
+// window.open of one from a click) closes, and its file arrives as the opener's.
+TEST_F(ChromiumDownloads, AWindowOpenedOnlyForADownloadClosesAndItsFileArrives) {
+  ASSERT_TRUE(launch());
+  ASSERT_EQ(app_windows().size(), 1u);
+  const std::vector<std::pair<Json, std::string>> ways = {
+      {{{"action", "place"}, {"href", "/files/named?id=1&name=nieuw-venster.txt"}, {"target", "_blank"}},
+       "nieuw-venster.txt"},
+      {{{"action", "opener"}, {"href", "/files/named?id=2&name=popup.txt"}}, "popup.txt"},
+  };
+  for (std::size_t i = 0; i < ways.size(); ++i) {
+    SCOPED_TRACE(ways[i].second);
+    act(ways[i].first);
+    click_page();
+    ASSERT_TRUE(saved(ways[i].second, "body of " + std::to_string(i + 1)));
+    EXPECT_TRUE(eventually([&] { return app_windows().size() == 1; }, kSaved)) << app_windows().size();
+  }
+  EXPECT_EQ(listing(), (std::vector<std::string>{"nieuw-venster.txt", "popup.txt"}));
+  EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
+  ASSERT_TRUE(told_at_least(2));
+  EXPECT_EQ(told(), (std::vector<std::string>{"Download voltooid|nieuw-venster.txt", "Download voltooid|popup.txt"}));
+  EXPECT_FALSE(app_->run(Json::object()).is_null());
+}
+
+// The user's own file of that name stays as it was; each download of the same name gets
+// the next free one.
+TEST_F(ChromiumDownloads, ATakenNameGetsTheNextFreeOneAndNoFileIsReplaced) {
+  write_file(path("verslag.txt"), "van de gebruiker");
+  ASSERT_TRUE(launch());
+  click_link("/files/verslag");
+  ASSERT_TRUE(saved("verslag (1).txt", "Verslag van de wedstrijd\n"));
+  click_link("/files/verslag");
+  ASSERT_TRUE(saved("verslag (2).txt", "Verslag van de wedstrijd\n"));
+  EXPECT_EQ(read_file(path("verslag.txt")), "van de gebruiker");
+  EXPECT_EQ(read_file(path("verslag (1).txt")), "Verslag van de wedstrijd\n");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"verslag (1).txt", "verslag (2).txt", "verslag.txt"}));
+  ASSERT_TRUE(told_at_least(2));
+  EXPECT_EQ(told(), (std::vector<std::string>{"Download voltooid|verslag (1).txt", "Download voltooid|verslag (2).txt"}));
+  EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
+}
+
+// What the server suggests becomes one safe file name in Downloads, as on WebKitGTK.
+TEST_F(ChromiumDownloads, SuggestedNamesBecomeOneSafeFileNameInDownloads) {
+  ASSERT_TRUE(launch());
+  struct Case {
+    std::string name;
+    std::string saved_as;
+  };
+  const std::vector<Case> cases = {
+      // Chromium's own suggestion already has no separators left.
+      {"..%2F..%2Fx", "_.._x"},
+      {".bashrc", "bashrc"},
+      {"map%2Fbestand.txt", "map_bestand.txt"},
+      {std::string(300, 'l') + ".txt", std::string(196, 'l') + ".txt"},
+  };
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    click_link("/files/named?id=" + std::to_string(i) + "&name=" + cases[i].name);
+    EXPECT_TRUE(saved(cases[i].saved_as, "body of " + std::to_string(i)));
+    expected.push_back(cases[i].saved_as);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listing(), expected);
+  EXPECT_FALSE(exists(desktop_.home() + "/x"));
+  EXPECT_FALSE(exists(desktop_.home() + "/Downloads/../x"));
+  EXPECT_FALSE(exists(desktop_.home() + "/.bashrc"));
+}
+
+// A download the page starts by itself saves nothing: before any press, and after the
+// press it had was used by another download. Each is followed by a clicked one, which
+// arrives; the page's own never does, and nothing of it stays in the staging folder.
+TEST_F(ChromiumDownloads, ADownloadWithoutAPressOfItsOwnIsRefusedAndLeavesNothing) {
+  ASSERT_TRUE(launch());
+  const std::vector<std::pair<Json, std::string>> unpressed = {
+      {{{"action", "inframe"}, {"href", "/files/named?id=1&name=zelf-1.txt"}}, "before any press"},
+      {{{"action", "blob"}, {"text", "uit een blob"}, {"name", "zelf-2.txt"}}, "a blob, after a used press"},
+      {{{"action", "inframe"}, {"href", "/files/named?id=3&name=zelf-3.txt"}}, "after a used press"},
+  };
+  int clicked = 0;
+  for (const auto& [step, what] : unpressed) {
+    SCOPED_TRACE(what);
+    const int asked = asked_->named;
+    act(step);
+    // The server has answered the page's own request before the user clicks.
+    if (step.contains("href")) {
+      ASSERT_TRUE(eventually([&] { return asked_->named > asked; }, kSaved));
+    }
+    ++clicked;
+    const std::string name = "geklikt-" + std::to_string(clicked) + ".txt";
+    click_link("/files/named?id=" + std::to_string(clicked) + "&name=" + name);
+    ASSERT_TRUE(saved(name, "body of " + std::to_string(clicked)));
+  }
+  EXPECT_EQ(listing(), (std::vector<std::string>{"geklikt-1.txt", "geklikt-2.txt", "geklikt-3.txt"}));
+  EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
+  ASSERT_TRUE(told_at_least(3));
+  EXPECT_EQ(told(), (std::vector<std::string>{"Download voltooid|geklikt-1.txt", "Download voltooid|geklikt-2.txt",
+                                              "Download voltooid|geklikt-3.txt"}));
+  EXPECT_TRUE(desktop_.handled_urls().empty());
+}
+
+// One click, then 30 downloads 50 ms apart: the click's own is saved, the rest of the
+// burst refused (Chromium takes no question of VeloMir's). The next click's download
+// arrives as usual.
+TEST_F(ChromiumDownloads, AStormFromOneClickSavesItsFirstAndRefusesTheRest) {
+  ASSERT_TRUE(launch());
+  act({{"action", "burst"}, {"count", 30}});
+  click_page();
+  ASSERT_TRUE(app_->wait_for_events("burst done", 1, std::chrono::seconds(120)));
+  ASSERT_TRUE(saved("burst-0.txt", "stuk 0\n"));
+  click_link("/files/verslag");
+  ASSERT_TRUE(saved("verslag.txt", "Verslag van de wedstrijd\n"));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"burst-0.txt", "verslag.txt"}));
+  EXPECT_GT(asked_->bursts.load(), 10) << "the page's downloads did not reach the server";
+  EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
+  ASSERT_TRUE(told_at_least(2));
+  EXPECT_EQ(told(), (std::vector<std::string>{"Download voltooid|burst-0.txt", "Download voltooid|verslag.txt"}));
+}
+
+// The server stops half-way: the user is told, the user's own file of that name stays,
+// and nothing of the download is left in Downloads or in the staging folder.
+TEST_F(ChromiumDownloads, AServerThatStopsHalfWayLeavesNothingAndTheFailureShows) {
+  write_file(path("afgebroken.bin"), "van de gebruiker");
+  ASSERT_TRUE(launch());
+  click_link("/files/afgebroken");
+  ASSERT_TRUE(told_at_least(1)) << app_->velomir().stderr_text();
+  EXPECT_EQ(told(), std::vector<std::string>{"Download mislukt|afgebroken.bin: De download is mislukt."});
+  EXPECT_EQ(listing(), std::vector<std::string>{"afgebroken.bin"});
+  EXPECT_EQ(read_file(path("afgebroken.bin")), "van de gebruiker");
+  EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
+  EXPECT_FALSE(app_->run(Json::object()).is_null());
+  EXPECT_TRUE(app_->velomir().running());
+}
+
+// A Downloads folder that takes no files: the download is refused at once and the user
+// told; the page works on.
+TEST_F(ChromiumDownloads, AReadOnlyDownloadsFolderFailsVisiblyAndThePageKeepsWorking) {
+  // Root writes into any folder of a writable file system; /proc takes no files at all.
+  std::string read_only = folder_;
+  if (geteuid() == 0) {
+    read_only = "/proc";
+  } else {
+    chmod(folder_.c_str(), 0555);
+  }
+  write_file(desktop_.environment().at("XDG_CONFIG_HOME") + "/user-dirs.dirs",
+             "XDG_DOWNLOAD_DIR=\"" + read_only + "\"\n");
+  ASSERT_TRUE(launch());
+  click_link("/files/verslag");
+  ASSERT_TRUE(told_at_least(1)) << app_->velomir().stderr_text();
+  EXPECT_EQ(told(), std::vector<std::string>{"Download mislukt|verslag.txt: De map Downloads is niet beschrijfbaar."});
+  EXPECT_FALSE(app_->run(Json::object()).is_null());
+  EXPECT_TRUE(app_->velomir().running());
+  chmod(folder_.c_str(), 0755);
+  EXPECT_TRUE(listing().empty());
+  EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
+}
+
+}  // namespace
+}  // namespace velomir::e2e
