@@ -62,8 +62,14 @@ void TargetRoster::attached(const AttachedTarget& target) {
   }
   if (!is_stranger(target.target_id) && adopt_new_window(app_, connection_, target)) return;
   if (app_.setup_of_engine.developer_tools && is_developer_tools_address(target.url)) return release(target);
-  // A page nobody guards never runs: closed while it waits for us.
+  // A page nobody guards loads nothing: closed while it waits for us. A window a page
+  // opened is let go first, as its opener's window.open waits for it (closed paused, it
+  // would hold the opener's renderer for good); its document requests, a stranger's,
+  // are refused before they leave.
   strangers_.insert(target.target_id);
+  if (!target.opener_id.empty()) {
+    connection_.send(target.session, "Runtime.runIfWaitingForDebugger", nlohmann::json::object(), ignore_answer);
+  }
   connection_.send("Target.closeTarget", {{"targetId", target.target_id}}, ignore_answer);
 }
 

@@ -2,6 +2,9 @@
 // open in app windows of VeloMir, related to their opener; only for a click in the
 // top-level document, one window per click; an app window shows its host, goes nowhere
 // but the web, has no bridge, and closes with "main".
+#include <cstdlib>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -9,6 +12,7 @@
 #include <unicode/ubidi.h>
 #include <unicode/ustring.h>
 
+#include "config/app_config.hpp"
 #include "tests/e2e/web_app_server.hpp"
 
 namespace velomir::e2e {
@@ -66,12 +70,55 @@ setInterval(() => report({ alive: ++beat, page: location.pathname }), 200);
 
 constexpr const char* kControl = "https://example.org/control";
 
+// The suite's engine. Chromium's windows are titled by their page alone: there the app's
+// windows are told by their class, and an app window by being one more of them.
+bool on_chromium() {
+  const char* engine = std::getenv("VELOMIR_TEST_ENGINE");
+  return engine && std::string(engine) == "chromium";
+}
+
+// The visible X windows of the desktop entry's class, which both engines give the app's.
+std::vector<std::string> windows_of_the_app(const Desktop& desktop) {
+  std::istringstream lines(desktop.xdotool({"search", "--onlyvisible", "--class", std::string(config::kIdentifier)}));
+  std::vector<std::string> ids;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) ids.push_back(line);
+  }
+  return ids;
+}
+
 class AppWindows : public ::testing::Test {
  protected:
   void launch() {
     app = desktop.launch_velomir({{"VELOMIR_SERVER", server.origin()}});
     ASSERT_TRUE(eventually([&] { return !reports_with(server, "alive").empty(); }, 60s)) << app->stderr_text();
-    main_window = desktop.find_window("VeloMir", 10s).value();
+    if (on_chromium()) {
+      ASSERT_TRUE(eventually([&] { return windows_of_the_app(desktop).size() == 1; }, 10s));
+      main_window = windows_of_the_app(desktop).front();
+    } else {
+      main_window = desktop.find_window("VeloMir", 10s).value();
+    }
+  }
+
+  // "main" is the app's one window titled "VeloMir" (on Chromium titled by its page, the
+  // web app's: the one window titled "test").
+  bool only_main_is_main() const {
+    return desktop.windows(on_chromium() ? "test" : "VeloMir") == std::vector<std::string>{main_window};
+  }
+  // No app window is open: on WebKit, none titled with " — " and a host (or its blank
+  // page's address); on Chromium, no window of the app's but "main".
+  bool no_app_window(const std::string& titled = "(.*\u2014.*|about:blank)") const {
+    if (on_chromium()) return windows_of_the_app(desktop) == std::vector<std::string>{main_window};
+    return desktop.windows(titled).empty();
+  }
+  // The app windows there are, on WebKit by their title.
+  std::vector<std::string> app_windows_titled(const std::string& titled) const {
+    if (!on_chromium()) return desktop.windows(titled);
+    std::vector<std::string> others;
+    for (const std::string& id : windows_of_the_app(desktop)) {
+      if (id != main_window) others.push_back(id);
+    }
+    return others;
   }
 
   void click(int x, int y) {
@@ -145,8 +192,8 @@ report({ unasked: window.open('', 'unasked') !== null });
   // The popup closed itself; "main" is where it was and nothing left for the desktop.
   // (The message may come before the popup is gone, so wait for no app window at all:
   // an app window's title carries " — " and its host, or is its blank page's address.)
-  EXPECT_TRUE(eventually([&] { return desktop.windows("(.*\u2014.*|about:blank)").empty(); }, 20s));
-  EXPECT_TRUE(eventually([&] { return desktop.windows("VeloMir") == std::vector<std::string>{main_window}; }, 20s));
+  EXPECT_TRUE(eventually([&] { return no_app_window(); }, 20s));
+  EXPECT_TRUE(eventually([&] { return only_main_is_main(); }, 20s));
   EXPECT_EQ(handed_off_until_control(1), std::vector<std::string>{kControl});
   EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
   EXPECT_TRUE(app->running());
@@ -154,13 +201,20 @@ report({ unasked: window.open('', 'unasked') !== null });
 
 TEST_F(AppWindows, AFramesPopupOpensNothing) {
   // A third-party frame, after a real click inside it, tries a popup of the server's
-  // own origin and a blank one: neither opens, and nothing goes to the desktop.
+  // own origin and a blank one: neither opens, and nothing goes to the desktop. (WebKit
+  // says no at once; Chromium's window.open has returned its window before VeloMir
+  // decides, and the window closes before it loads: the frame says when both are gone.)
   serve_page(issuer, "/frame", block("go") + R"(<script>
+const gone = (w) => new Promise((resolve) => {
+  const check = () => (!w || w.closed ? resolve() : setTimeout(check, 50));
+  check();
+});
 document.getElementById('go').addEventListener('click', (event) => {
   event.preventDefault();
   const own = window.open(new URL(document.referrer).origin + '/app/popup', 'a', 'width=500,height=600');
   const blank = window.open('', 'b');
   report({ frame: 'tried', own: own !== null, blank: blank !== null });
+  Promise.all([gone(own), gone(blank)]).then(() => report({ gone: true }));
 });
 report({ frame: 'ready' });
 </script>)");
@@ -177,11 +231,14 @@ report({ frame: 'ready' });
     return reports_with(issuer, "own").size() >= 1;
   }, 30s, 2s)) << what_happened(*app, server);
   auto tried = reports_with(issuer, "own").at(0);
-  EXPECT_EQ(tried["own"], false);
-  EXPECT_EQ(tried["blank"], false);
+  if (!on_chromium()) {
+    EXPECT_EQ(tried["own"], false);
+    EXPECT_EQ(tried["blank"], false);
+  }
+  EXPECT_TRUE(eventually([&] { return !reports_with(issuer, "gone").empty(); }, 20s));
   EXPECT_EQ(handed_off_until_control(2), std::vector<std::string>{kControl});
   EXPECT_TRUE(requests_to(server, "/app/popup").empty());
-  EXPECT_TRUE(desktop.windows(".*\u2014.*").empty());
+  EXPECT_TRUE(no_app_window(".*\u2014.*"));
 }
 
 TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHandedOffOnce) {
@@ -230,10 +287,11 @@ TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHa
   ASSERT_EQ(requested.size(), 1u);
   EXPECT_NE(header(requested[0], "Cookie").find("session=s-7"), std::string::npos);
   // An app window, titled with the page's title ("test", the test pages' own, isolated)
-  // and its host.
+  // and its host (on Chromium with the page's title alone).
+  const std::string titled = on_chromium() ? "test" : "\u2068test\u2069 \u2014 " + host_of(server);
   std::vector<std::string> popups;
   ASSERT_TRUE(eventually([&] {
-    popups = desktop.windows("\u2068test\u2069 \u2014 .*");
+    popups = app_windows_titled("\u2068test\u2069 \u2014 .*");
     return !popups.empty();
   }, 20s)) << [&] {
     std::string names;
@@ -241,8 +299,7 @@ TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHa
     return names;
   }();
   ASSERT_EQ(popups.size(), 1u);
-  EXPECT_NE(desktop.window_property(popups[0], "_NET_WM_NAME").find("\u2068test\u2069 \u2014 " + host_of(server)),
-            std::string::npos);
+  EXPECT_NE(desktop.window_property(popups[0], "_NET_WM_NAME").find(titled), std::string::npos);
   // No bridge, and nowhere but the web.
   EXPECT_EQ(reports_with(server, "bridge").at(0)["bridge"],
             (Json{{"ok", false}, {"value", "Command print_page not allowed by ACL"}}));
@@ -255,8 +312,7 @@ TEST_F(AppWindows, NewWindowLinkOfTheServerOpensWithTheSessionAndOtherSitesAreHa
   const std::size_t beats = report_beats();
   EXPECT_TRUE(eventually([&] { return report_beats() >= beats + 5; }, 20s));
   EXPECT_EQ(reports_with(server, "tried").size(), 3u);
-  EXPECT_NE(desktop.window_property(popups[0], "_NET_WM_NAME").find("\u2068test\u2069 \u2014 " + host_of(server)),
-            std::string::npos);
+  EXPECT_NE(desktop.window_property(popups[0], "_NET_WM_NAME").find(titled), std::string::npos);
 
   // With the app window open, "main" still hands another site's link to the desktop for
   // a click in it (raised first: this display has no window manager to do it).
@@ -287,14 +343,16 @@ document.getElementById('open').addEventListener('click', (event) => {
   click(100, 25);
   ASSERT_TRUE(eventually([&] { return !reports_with(server, "opened").empty(); }, 30s)) << what_happened(*app, server);
   ASSERT_EQ(reports_with(server, "opened").at(0)["opened"], true);
-  // The app window names the address that failed, as its title bar does for any page.
+  // The app window names the address that failed, as its title bar does for any page
+  // (on Chromium, its error page names the host).
+  const std::string named = on_chromium() ? "127.0.0.1" : unreachable;
   std::vector<std::string> failed;
   EXPECT_TRUE(eventually([&] {
-    failed = desktop.windows(".*" + unreachable + ".*");
+    failed = desktop.windows(".*" + named + ".*");
     return !failed.empty();
   }, 30s)) << what_happened(*app, server);
   EXPECT_TRUE(desktop.windows(".*velomir://.*").empty()) << "no start page in an app window";
-  EXPECT_EQ(desktop.windows("VeloMir"), std::vector<std::string>{main_window});
+  EXPECT_TRUE(only_main_is_main());
   EXPECT_EQ(requests_to(server, "/api/config").size(), start_pages) << "nothing reconnected";
   EXPECT_TRUE(app->running());
 }
@@ -331,6 +389,7 @@ std::string on_screen(const std::string& title, UBiDiLevel level) {
 // the other end. The title arrives isolated, without its controls: laid out, the host
 // reads as written, after the title, whatever the title and the desktop's direction.
 TEST_F(AppWindows, APageTitleCantReorderTheHostInTheWindowTitle) {
+  if (on_chromium()) GTEST_SKIP() << "Chromium's windows are titled by their page alone";
   struct Titled {
     std::string path;
     std::string title;     // as the page writes it
