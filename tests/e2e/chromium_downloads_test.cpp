@@ -29,7 +29,8 @@ using test_fixtures::NotifyReplies;
 constexpr auto kSaved = std::chrono::seconds(60);
 
 // Page actions. "place" puts a link to be clicked at the top left of the page (to open
-// in `target` when given), "opener" a pad whose click opens a window on `href`; "link"
+// in `target` when given), "opener" a pad whose click opens a window on `href`, "frame" a frame of
+// `src` on the top left; "link"
 // and "inframe" start a download by script (the latter in a hidden frame, so the page
 // stays); "burst" starts `count` downloads 50 ms apart from one click on the top left,
 // then reports "burst done".
@@ -68,6 +69,13 @@ velomirTest.actions.opener = (step) => {
   document.body.appendChild(area);
   return true;
 };
+velomirTest.actions.frame = (step) => new Promise((resolve) => {
+  const frame = document.createElement('iframe');
+  frame.src = step.src;
+  frame.style = 'position:fixed;left:0;top:0;width:400px;height:300px;border:0';
+  frame.onload = () => resolve(true);
+  document.body.appendChild(frame);
+});
 velomirTest.actions.burst = (step) => {
   const area = document.createElement('div');
   area.style = 'position:fixed;left:0;top:0;width:400px;height:300px;background:#ddd';
@@ -418,6 +426,53 @@ TEST_F(ChromiumDownloads, AReadOnlyDownloadsFolderFailsVisiblyAndThePageKeepsWor
   chmod(folder_.c_str(), 0755);
   EXPECT_TRUE(listing().empty());
   EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
+}
+
+// A frame of another site (in a process of its own) starts downloads by itself after the
+// user's press was used: nothing of them arrives. A click in such a frame is the user's
+// choice: its file comes. Chromium routes a click into the frame only once it has drawn
+// it, so the test clicks until the frame says it got one.
+TEST_F(ChromiumDownloads, AFrameOfAnotherSiteGetsNothingByItselfAndItsFileWithAClick) {
+  TestServer other;
+  other.http().Get("/by-itself", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"HTML(<!doctype html><body><script>
+const link = document.createElement('a');
+link.href = URL.createObjectURL(new Blob(['#!/bin/sh\n']));
+link.download = 'invoice.pdf.sh';
+document.body.appendChild(link);
+link.click();
+fetch('/report', { method: 'POST', body: 'blob started' }).then(() => { location.href = '/update'; });
+</script></body>)HTML", "text/html");
+  });
+  other.http().Get("/update", [](const httplib::Request&, httplib::Response& response) {
+    attachment(response, "velomir-update.desktop", "[Desktop Entry]\nExec=sh\n");
+  });
+  other.http().Get("/click-me", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"HTML(<!doctype html><body style="margin:0">
+<a id="link" download="uit-frame.txt" style="display:block;width:100vw;height:100vh;background:#ddd">Download</a>
+<script>
+link.href = URL.createObjectURL(new Blob(['met een klik']));
+link.addEventListener('pointerdown', () => fetch('/report', { method: 'POST', body: 'pressed' }));
+</script></body>)HTML", "text/html");
+  });
+  other.start();
+  const std::string other_site = "http://localhost:" + std::to_string(other.port());
+  ASSERT_TRUE(launch());
+  // The user's press, used by its own download.
+  click_link("/files/verslag");
+  ASSERT_TRUE(saved("verslag.txt", "Verslag van de wedstrijd\n"));
+
+  act({{"action", "frame"}, {"src", other_site + "/by-itself"}});
+  ASSERT_TRUE(eventually([&] { return other.count("/update") >= 1 && !other.reports().empty(); }, kSaved));
+  act({{"action", "frame"}, {"src", other_site + "/click-me"}});
+  ASSERT_TRUE(eventually([&] {
+    click_page();
+    return eventually([&] { return other.reports().size() >= 2; }, std::chrono::milliseconds(500));
+  }, kSaved)) << app_->velomir().stderr_text();
+  ASSERT_TRUE(saved("uit-frame.txt", "met een klik"));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"uit-frame.txt", "verslag.txt"}));
+  EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
+  EXPECT_FALSE(app_->run(Json::object()).is_null());
 }
 
 }  // namespace
