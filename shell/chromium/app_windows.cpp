@@ -78,20 +78,25 @@ bool is_expected_new_window(ChromiumApp& app, const nlohmann::json& target_info)
   return !opener->open_verdicts.empty() && opener->open_verdicts.front().kind.has_value();
 }
 
-bool adopt_new_window(ChromiumApp& app, DevToolsConnection& connection, const AttachedTarget& target) {
-  if (target.opener_id.empty() || app.window_of_frame(target.target_id)) return false;
+std::optional<WindowKind> take_new_window_verdict(ChromiumApp& app, const AttachedTarget& target) {
+  if (target.opener_id.empty() || app.window_of_frame(target.target_id)) return std::nullopt;
   std::shared_ptr<ChromiumWindow> opener = opener_of(app, target.opener_id);
-  if (!opener) return false;
+  if (!opener) return std::nullopt;
   drop_stale_verdicts(*opener);
-  if (opener->open_verdicts.empty()) return false;
+  if (opener->open_verdicts.empty()) return std::nullopt;
   const std::optional<WindowKind> kind = opener->open_verdicts.front().kind;
   opener->open_verdicts.pop_front();
-  if (!kind) return false;
+  return kind;
+}
 
+void adopt_new_window(ChromiumApp& app, DevToolsConnection& connection, const AttachedTarget& target,
+                      WindowKind kind) {
+  std::shared_ptr<ChromiumWindow> opener = opener_of(app, target.opener_id);
+  if (!opener) return;
   auto window = std::make_shared<ChromiumWindow>();
   window->self = window;
   window->app = opener->app;
-  window->kind = *kind;
+  window->kind = kind;
   window->label = "app-" + std::to_string(++app.app_windows_opened);
   window->opener = opener;
   window->permission_pages = opener->permission_pages;
@@ -103,7 +108,6 @@ bool adopt_new_window(ChromiumApp& app, DevToolsConnection& connection, const At
   app.add_window(window);
   // Its page goes where its opener sent it: the window has no start page of its own.
   set_up_page(*window);
-  return true;
 }
 
 void close_popups_of(ChromiumApp& app, const ChromiumWindow& window) {

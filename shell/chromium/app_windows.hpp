@@ -33,9 +33,14 @@ void expect_new_window(ChromiumWindow& opener, std::optional<WindowKind> kind);
 // one of the app's windows decided to open.
 bool is_expected_new_window(ChromiumApp& app, const nlohmann::json& target_info);
 
-// A paused page target with an opener: an app window of the kind its opener decided, set
-// up before it runs. False when no window of the app's opened it or its opener said no.
-bool adopt_new_window(ChromiumApp& app, DevToolsConnection& connection, const AttachedTarget& target);
+// The opener's decision about a paused page target it opened (the oldest one left: its
+// page targets come in the order it asked for them); none when no window of the app's
+// opened it or its opener said no.
+std::optional<WindowKind> take_new_window_verdict(ChromiumApp& app, const AttachedTarget& target);
+
+// The target becomes an app window of `kind`, set up before it runs.
+void adopt_new_window(ChromiumApp& app, DevToolsConnection& connection, const AttachedTarget& target,
+                      WindowKind kind);
 
 // The windows kept with `window` (popups it opened) close with it.
 void close_popups_of(ChromiumApp& app, const ChromiumWindow& window);

@@ -60,7 +60,11 @@ void TargetRoster::attached(const AttachedTarget& target) {
       return;
     }
   }
-  if (!is_stranger(target.target_id) && adopt_new_window(app_, connection_, target)) return;
+  // Every page target an app's window opened takes its opener's verdict, in turn; one
+  // already known as a stranger stays one.
+  if (std::optional<WindowKind> kind = take_new_window_verdict(app_, target); kind && !is_stranger(target.target_id)) {
+    return adopt_new_window(app_, connection_, target, *kind);
+  }
   if (app_.setup_of_engine.developer_tools && is_developer_tools_address(target.url)) return release(target);
   // A page nobody guards loads nothing: closed while it waits for us. A window a page
   // opened is let go first, as its opener's window.open waits for it (closed paused, it

@@ -230,10 +230,17 @@ on('features', () => window.open('/app/child?features', '', 'popup'));
 
 // Without a click the page opens nothing, whichever way it tries (window.open with or
 // without features, a script's click on a link to a new window); one click is worth one
-// window, however many the page asks for in it.
+// window, however many the page asks for in it. Another site's window goes to the
+// desktop, and the window Chromium made for it closes without holding up its opener.
 TEST_F(ChromiumAppWindows, NoClickOpensNoWindowAndAStormOfTwentyOpensOne) {
+  TestServer elsewhere;
+  elsewhere.start();
   launch(block("storm") + block("after") +
-         block("blank", "href=\"/app/child?scripted-link\" target=\"_blank\"") + R"(<script>
+         block("blank", "href=\"/app/child?scripted-link\" target=\"_blank\"") + block("elsewhere") + R"(<script>
+document.getElementById('elsewhere').addEventListener('click', (event) => {
+  event.preventDefault();
+  window.open(')" + elsewhere.origin() + R"(/elsewhere');
+});
 document.getElementById('storm').addEventListener('click', (event) => {
   event.preventDefault();
   let opened = 0;
@@ -256,12 +263,16 @@ report({ unasked: tried.filter((w) => w !== null).length });
   ASSERT_TRUE(eventually([&] { return !opened("/app/child?storm-0").empty(); }, 30s)) << what_happened(*app, server);
   std::vector<std::string> storm = new_windows({main_window}, 2);
   ASSERT_EQ(storm.size(), 1u);
+  click_block(main_window, 3);
+  ASSERT_TRUE(eventually([&] { return !desktop.handled_urls().empty(); }, 20s)) << what_happened(*app, server);
+  EXPECT_EQ(desktop.handled_urls(), std::vector<std::string>{elsewhere.origin() + "/elsewhere"});
   // Once the next click's window has loaded, any other of the storm's would have.
   click_block(main_window, 1);
   ASSERT_TRUE(eventually([&] { return !opened("/app/child?after").empty(); }, 30s)) << what_happened(*app, server);
   EXPECT_EQ(new_windows({main_window, storm[0]}, 3).size(), 1u);
   EXPECT_EQ(server.count("/app/child"), 2u) << what_happened(*app, server);
-  EXPECT_TRUE(desktop.handled_urls().empty());
+  EXPECT_TRUE(elsewhere.requests().empty());
+  EXPECT_EQ(desktop.handled_urls().size(), 1u);
   EXPECT_TRUE(app->running());
 }
 
