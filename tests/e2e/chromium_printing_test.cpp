@@ -131,6 +131,15 @@ TEST_F(ChromiumPrinting, TheAppsPrintPageOpensThePreviewWithoutAPress) {
   EXPECT_TRUE(page_drawn_again());
 }
 
+// Chromium's own print key, as the user presses it in the page: a press, then the preview.
+TEST_F(ChromiumPrinting, ThePrintKeyOpensThePreview) {
+  desktop_.xdotool({"windowfocus", "--sync", window_});
+  desktop_.xdotool({"key", "--clearmodifiers", "--window", window_, "ctrl+p"});
+  ASSERT_TRUE(preview_opens()) << "no print preview for Ctrl+P";
+  ASSERT_TRUE(close_preview());
+  EXPECT_TRUE(app_.velomir().running());
+}
+
 // Twenty print() calls from one click: the first opens the preview; once it is closed,
 // the other nineteen return without one staying open.
 TEST_F(ChromiumPrinting, AStormOfPrintsFromOneClickOpensOnePreview) {
