@@ -8,21 +8,22 @@
 #
 # Arrows point one way: app -> shell -> url -> base; config supplies data to shell;
 # shell/gtk, shell/chromium and shell/fake implement shell and nothing above them knows
-# any of them; shell/linux chooses the program's engine between the first two.
+# any of them; shell/linux chooses the program's engine between the first two, which
+# keep the user's files alike through shell/files.
 
 set(VELOMIR_LAYERS
-  base url shell shell/gtk shell/chromium shell/fake shell/linux config icons app app/test_support
+  base url shell shell/files shell/gtk shell/chromium shell/fake shell/linux config icons app app/test_support
   demo packaging bench tests)
 
 set(VELOMIR_LAYER_base        base)
 set(VELOMIR_LAYER_url         base url)
 set(VELOMIR_LAYER_shell       base url shell)
-set(VELOMIR_LAYER_shell/gtk   base url shell shell/gtk)
-# Both engines name and save downloaded files with the same code.
-set(VELOMIR_LAYER_shell/chromium base url shell shell/chromium
-    shell/gtk/downloads/download_destination.hpp shell/gtk/downloads/download_file.hpp)
+# Both Linux engines keep the user's files with the same code.
+set(VELOMIR_LAYER_shell/files base shell/files)
+set(VELOMIR_LAYER_shell/gtk   base url shell shell/files shell/gtk)
+set(VELOMIR_LAYER_shell/chromium base url shell shell/files shell/chromium)
 set(VELOMIR_LAYER_shell/fake  base url shell shell/fake)
-set(VELOMIR_LAYER_shell/linux base url shell shell/gtk shell/chromium shell/linux)
+set(VELOMIR_LAYER_shell/linux base url shell shell/files shell/gtk shell/chromium shell/linux)
 set(VELOMIR_LAYER_config      base url shell config)
 set(VELOMIR_LAYER_icons       base icons)
 set(VELOMIR_LAYER_app         base url shell config icons app)

@@ -10,8 +10,8 @@
 #include "shell/chromium/download_staging.hpp"
 #include "shell/chromium/engine_launch.hpp"
 #include "shell/chromium/json_fields.hpp"
-#include "shell/gtk/downloads/download_destination.hpp"
-#include "shell/gtk/downloads/download_file.hpp"
+#include "shell/files/download_destination.hpp"
+#include "shell/files/download_file.hpp"
 #include "shell/texts.hpp"
 
 namespace velomir::shell::chromium {
@@ -134,9 +134,9 @@ void ChromiumDownloads::will_begin(const nlohmann::json& params) {
     return;
   }
   download.window = window;
-  download.name = gtk::sanitize_download_name(string_field(params, "suggestedFilename"));
-  download.folder = gtk::downloads_folder();
-  Result<std::string> partial = gtk::make_partial_folder(download.folder);
+  download.name = files::sanitize_download_name(string_field(params, "suggestedFilename"));
+  download.folder = files::downloads_folder();
+  Result<std::string> partial = files::make_partial_folder(download.folder);
   if (!partial) {
     refuse(guid);
     tell(texts::kDownloadFailedTitle, download.name + ": " + texts::kDownloadFolderNotWritable);
@@ -183,16 +183,16 @@ void ChromiumDownloads::saved(Download& download, const std::string& guid) {
   Result<std::string> moved = move_staged(staged_file(staging_, guid), download.partial_folder, download.name);
   remove_staged(staging_, guid);
   if (!moved) return failed(download, saving_failure(moved.error()));
-  Result<std::string> published = gtk::publish_download(*moved, download.folder, download.name);
+  Result<std::string> published = files::publish_download(*moved, download.folder, download.name);
   if (!published) return failed(download, saving_failure(published.error()));
-  gtk::remove_partial_folder(download.partial_folder);
+  files::remove_partial_folder(download.partial_folder);
   char* name = g_path_get_basename(published->c_str());
   tell(texts::kDownloadCompleteTitle, name);
   g_free(name);
 }
 
 void ChromiumDownloads::failed(Download& download, const std::string& reason) {
-  if (!download.partial_folder.empty()) gtk::remove_partial_folder(download.partial_folder);
+  if (!download.partial_folder.empty()) files::remove_partial_folder(download.partial_folder);
   tell(texts::kDownloadFailedTitle, download.name + ": " + reason);
 }
 

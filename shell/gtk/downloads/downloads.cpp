@@ -10,9 +10,9 @@
 
 #include "shell/gtk/core/webkit_app.hpp"
 #include "shell/gtk/downloads/download_bar.hpp"
-#include "shell/gtk/downloads/download_destination.hpp"
+#include "shell/files/download_destination.hpp"
 #include "shell/gtk/core/glib_ptr.hpp"
-#include "shell/gtk/downloads/download_file.hpp"
+#include "shell/files/download_file.hpp"
 #include "shell/gtk/core/top_document_press.hpp"
 #include "shell/gtk/core/webkit_window.hpp"
 #include "shell/gtk/downloads/download_only_window.hpp"
@@ -193,15 +193,15 @@ void begin(WebkitWindow& window, WebKitDownload* download) {
     return;
   }
   job->allowed = true;
-  job->name = gtk::sanitize_download_name(job->suggested);
-  job->folder = gtk::downloads_folder();
+  job->name = files::sanitize_download_name(job->suggested);
+  job->folder = files::downloads_folder();
   job->row = window.downloads->bar.add(job->name, [download] {
     // The row only offers this while the download runs, and the download lives until
     // it has finished.
     webkit_download_cancel(download);
   });
   job->shown = true;
-  Result<std::string> partial = gtk::make_partial_folder(job->folder);
+  Result<std::string> partial = files::make_partial_folder(job->folder);
   if (!partial) {
     job->reason = kReasonFolder;
     webkit_download_cancel(download);
@@ -294,7 +294,7 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) {
 }
 
 void finish_failed(Job& job, WebkitWindow* window) {
-  if (!job.partial_folder.empty()) gtk::remove_partial_folder(job.partial_folder);
+  if (!job.partial_folder.empty()) files::remove_partial_folder(job.partial_folder);
   if (!job.shown) return;
   if (window && window->downloads) window->downloads->bar.failed(job.row, job.reason);
   tell_if_away(job, kTitleFailed, job.name + ": " + job.reason);
@@ -308,12 +308,12 @@ void on_finished(WebKitDownload* download, gpointer) {
       finish_failed(*job, window.get());
     } else {
       Result<std::string> saved =
-          gtk::publish_download(job->partial_folder + "/" + job->name, job->folder, job->name);
+          files::publish_download(job->partial_folder + "/" + job->name, job->folder, job->name);
       if (!saved) {
         job->reason = kReasonSave;
         finish_failed(*job, window.get());
       } else {
-        gtk::remove_partial_folder(job->partial_folder);
+        files::remove_partial_folder(job->partial_folder);
         std::string name = GCharPtr(g_path_get_basename(saved->c_str())).get();
         if (window && window->downloads) {
           std::weak_ptr<WebkitWindow> weak = window;

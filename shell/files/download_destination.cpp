@@ -1,22 +1,26 @@
-#include "shell/gtk/downloads/download_destination.hpp"
+#include "shell/files/download_destination.hpp"
 
 #include <array>
 
 #include <glib.h>
 
-#include "shell/gtk/core/glib_ptr.hpp"
-
-namespace velomir::shell::gtk {
+namespace velomir::shell::files {
 
 namespace {
+
+// GLib's text, copied and freed.
+std::string owned_text(gchar* text) {
+  std::string copy = text ? text : "";
+  g_free(text);
+  return copy;
+}
 
 constexpr std::size_t kMaxExtensionBytes = 16;
 constexpr std::array<std::string_view, 5> kCompoundExtensions = {".tar.gz", ".tar.bz2", ".tar.xz",
                                                                  ".tar.zst", ".tar.lz"};
 
 std::string valid_utf8(std::string_view text) {
-  std::string result = GCharPtr(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))).get();
-  return result;
+  return owned_text(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
 }
 
 bool ends_with_ci(std::string_view text, std::string_view suffix) {
@@ -88,4 +92,4 @@ std::string numbered_download_name(std::string_view name, int number) {
   return std::string(stem) + " (" + std::to_string(number) + ")" + std::string(extension);
 }
 
-}  // namespace velomir::shell::gtk
+}  // namespace velomir::shell::files

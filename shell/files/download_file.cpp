@@ -1,4 +1,4 @@
-#include "shell/gtk/downloads/download_file.hpp"
+#include "shell/files/download_file.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,9 +12,9 @@
 
 #include <glib.h>
 
-#include "shell/gtk/downloads/download_destination.hpp"
+#include "shell/files/download_destination.hpp"
 
-namespace velomir::shell::gtk {
+namespace velomir::shell::files {
 
 namespace {
 
@@ -104,4 +104,4 @@ void remove_partial_folder(const std::string& partial_folder) {
   rmdir(partial_folder.c_str());
 }
 
-}  // namespace velomir::shell::gtk
+}  // namespace velomir::shell::files

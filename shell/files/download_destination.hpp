@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace velomir::shell::gtk {
+namespace velomir::shell::files {
 
 // The name used when nothing usable is left of a suggestion.
 inline constexpr std::string_view kFallbackDownloadName = "download";
@@ -25,4 +25,4 @@ std::string sanitize_download_name(std::string_view suggested);
 // the number at its end.
 std::string numbered_download_name(std::string_view name, int number);
 
-}  // namespace velomir::shell::gtk
+}  // namespace velomir::shell::files

@@ -1,6 +1,6 @@
 // The files of a download in a real folder: the user's files are never replaced, the
 // private folder goes away, and a folder that can't be written says so.
-#include "shell/gtk/downloads/download_file.hpp"
+#include "shell/files/download_file.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
-namespace velomir::shell::gtk {
+namespace velomir::shell::files {
 namespace {
 
 class DownloadFolder : public ::testing::Test {
@@ -119,4 +119,4 @@ TEST_F(DownloadFolder, AReadOnlyFolderIsAnError) {
 }
 
 }  // namespace
-}  // namespace velomir::shell::gtk
+}  // namespace velomir::shell::files

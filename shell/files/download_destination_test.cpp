@@ -1,9 +1,9 @@
-#include "shell/gtk/downloads/download_destination.hpp"
+#include "shell/files/download_destination.hpp"
 
 #include <gtest/gtest.h>
 #include <glib.h>
 
-namespace velomir::shell::gtk {
+namespace velomir::shell::files {
 namespace {
 
 TEST(DownloadName, SuggestionsBecomeOneSafeFileName) {
@@ -73,4 +73,4 @@ TEST(DownloadName, NumberedNamesLikeBrowsersMakeThem) {
 }
 
 }  // namespace
-}  // namespace velomir::shell::gtk
+}  // namespace velomir::shell::files

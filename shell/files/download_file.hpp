@@ -8,7 +8,7 @@
 
 #include "base/result.hpp"
 
-namespace velomir::shell::gtk {
+namespace velomir::shell::files {
 
 // The user's Downloads folder from user-dirs.dirs, else the home folder.
 std::string downloads_folder();
@@ -27,4 +27,4 @@ Result<std::string> publish_download(const std::string& partial, const std::stri
 // Removes a private folder made by make_partial_folder and whatever is left in it.
 void remove_partial_folder(const std::string& partial_folder);
 
-}  // namespace velomir::shell::gtk
+}  // namespace velomir::shell::files
