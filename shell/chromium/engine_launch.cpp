@@ -83,7 +83,7 @@ Result<std::unique_ptr<RunningEngine>> start_chromium(ChromiumApp& app, const We
   std::unique_ptr<WindowGeometry> geometry;
   std::shared_ptr<ChromiumWindow> first = app.window_without_page();
   if (first && first->rules().remembers_geometry) {
-    geometry = std::make_unique<WindowGeometry>(window_state_file(app.context.config.identifier, options.label),
+    geometry = std::make_unique<WindowGeometry>(files::window_state_file(app.context.config.identifier, options.label),
                                                 options.min_size);
     // Chromium opens at the size it was left at; its window state follows once it shows.
     if (geometry->remembered()) {

@@ -1,29 +1,16 @@
-// The window's size and state as remembered between runs, in the file the WebKit engine
-// keeps too ($XDG_STATE_HOME/<identifier>/window-<label>.state, "key=value" lines), so
-// either engine opens the window as the other left it. Reading trusts nothing: a
-// missing, damaged or hostile file gives the defaults.
+// The window's remembered size and state (shell/files/window_state.hpp, the file the
+// WebKit engine keeps too), read and written by this engine.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "base/result.hpp"
+#include "shell/files/window_state.hpp"
 
 namespace velomir::shell::chromium {
 
-struct RememberedWindowState {
-  int width = 0;  // the window's size when it was last neither maximized nor full screen
-  int height = 0;
-  bool maximized = false;
-  bool full_screen = false;
-};
-
-// nullopt when the text is not a well-formed state.
-std::optional<RememberedWindowState> parse_remembered_window_state(std::string_view text);
-std::string serialize_remembered_window_state(const RememberedWindowState& state);
-
-std::string window_state_file(const std::string& identifier, const std::string& label);
+using RememberedWindowState = files::WindowState;
 
 // What the file holds; nullopt when there is none worth having (not a plain file, too
 // large, or not a state).

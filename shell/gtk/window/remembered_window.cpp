@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/files/window_state.hpp"
 #include "shell/gtk/core/glib_ptr.hpp"
 #include "shell/gtk/core/private_file.hpp"
 
@@ -11,17 +12,10 @@ namespace velomir::shell::gtk {
 namespace {
 
 // Larger files are not ours; they are not even read.
-constexpr std::size_t kMaxStateFile = 4096;
-
-std::string state_file(const std::string& identifier, const std::string& label) {
-  return std::string(g_get_user_state_dir()) + G_DIR_SEPARATOR_S + identifier + G_DIR_SEPARATOR_S +
-         "window-" + label + ".state";
-}
-
-std::optional<WindowState> read_state(const std::string& path) {
-  std::optional<std::string> contents = read_private_file(path, kMaxStateFile);
+std::optional<files::WindowState> read_state(const std::string& path) {
+  std::optional<std::string> contents = read_private_file(path, files::kMaxWindowStateFileSize);
   if (!contents) return std::nullopt;
-  return parse_window_state(*contents);
+  return files::parse_window_state(*contents);
 }
 
 // The monitor the window will most likely open on; GTK 4 opens new windows on the
@@ -44,7 +38,7 @@ struct Remembered {
 // Written beside the old file and renamed over it, so a crash while saving leaves the
 // previous state whole.
 void save_state(GtkWindow* window, const std::string& path) {
-  WindowState state;
+  files::WindowState state;
   gtk_window_get_default_size(window, &state.width, &state.height);
   if (state.width <= 0 || state.height <= 0) {
     state.width = gtk_widget_get_width(GTK_WIDGET(window));
@@ -53,7 +47,7 @@ void save_state(GtkWindow* window, const std::string& path) {
   state.maximized = gtk_window_is_maximized(window);
   state.full_screen = gtk_window_is_fullscreen(window);
   if (state.width <= 0 || state.height <= 0) return;
-  (void)write_private_file(path, serialize_window_state(state));  // unsaved: defaults next time
+  (void)write_private_file(path, files::serialize_window_state(state));  // unsaved: defaults next time
 }
 
 gboolean on_close_request(GtkWindow* window, gpointer data) {
@@ -65,8 +59,8 @@ gboolean on_close_request(GtkWindow* window, gpointer data) {
 
 void remember_window(GtkWindow* window, const std::string& identifier, const std::string& label,
                      Size default_size, Size minimum) {
-  auto* remembered = new Remembered{state_file(identifier, label)};
-  std::optional<WindowState> state = read_state(remembered->path);
+  auto* remembered = new Remembered{files::window_state_file(identifier, label)};
+  std::optional<files::WindowState> state = read_state(remembered->path);
   Size size = default_size;
   if (state) size = fit_window_size({state->width, state->height}, minimum, screen_size(window));
   gtk_window_set_default_size(window, size.width, size.height);

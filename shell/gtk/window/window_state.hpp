@@ -1,30 +1,15 @@
-// The window's size and state as remembered between runs: a small text file of
-// "key=value" lines. Reading it trusts nothing: a missing, damaged or hostile file
-// gives the defaults.
+// A remembered window size made to fit the screen; the state itself is the Linux
+// engines' shared file (shell/files/window_state.hpp).
 #pragma once
 
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace velomir::shell::gtk {
-
-struct WindowState {
-  int width = 0;
-  int height = 0;
-  bool maximized = false;
-  bool full_screen = false;
-};
 
 struct Size {
   int width;
   int height;
 };
-
-// The state a file holds; nullopt when the text is not a well-formed state (then the
-// window starts with its defaults).
-std::optional<WindowState> parse_window_state(std::string_view text);
-std::string serialize_window_state(const WindowState& state);
 
 // A remembered size made to fit: no smaller than `minimum`, no larger than `screen`
 // (when the screen's size is known) but never below the minimum.
