@@ -95,30 +95,34 @@ std::string featureless_open_script() {
 // page's own handlers (a router that opens the link itself) have had their say, and a
 // link whose click they cancelled opens nothing. A plain click on a link with a target
 // other than the document's own, or a click with Ctrl, Shift or Meta (or the middle
-// button) on any web link, is a new window; a download link is left to Chromium.
+// button) on any web link, is a new window; a download link is left to Chromium. The
+// DOM's own functions are this world's, which the page can't replace.
 std::string new_window_link_script() {
   return R"JS((() => {
   const report = window[)JS" +
          js_string(kOpeningBinding) + R"JS(];
   if (typeof report !== 'function') return;
   const own = new Set(['', '_self', '_parent', '_top', '_unfencedtop']);
-  const targetOf = (link) => {
-    if (link.hasAttribute('target')) return link.getAttribute('target').trim();
-    const base = document.querySelector('base[target]');
-    return base ? base.getAttribute('target').trim() : '';
+  const attribute = (element, name) => Element.prototype.getAttribute.call(element, name);
+  const has = (element, name) => Element.prototype.hasAttribute.call(element, name);
+  // A named element can stand in for document.querySelector, but not for the prototype's.
+  const baseTarget = () => {
+    const base = Document.prototype.querySelector.call(document, 'base[target]');
+    return base ? attribute(base, 'target') : '';
   };
+  const targetOf = (link) => (has(link, 'target') ? attribute(link, 'target') : baseTarget()).trim();
   const linkOf = (event) => event.composedPath().find(
       (node) => node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement);
   const take = (event) => {
     if (!event.isTrusted || event.defaultPrevented) return;
     const link = linkOf(event);
-    if (!link || !link.hasAttribute('href') || link.hasAttribute('download')) return;
+    if (!link || !has(link, 'href') || has(link, 'download')) return;
     const url = link.href;
     if (!/^https?:/i.test(url)) return;
     const modified = event.ctrlKey || event.metaKey || event.shiftKey || event.button === 1;
     const target = targetOf(link);
     if (!modified && own.has(target.toLowerCase())) return;
-    const rel = (link.getAttribute('rel') || '').toLowerCase().split(/\s+/);
+    const rel = (attribute(link, 'rel') || '').toLowerCase().split(/\s+/);
     const blank = modified || target.toLowerCase() === '_blank';
     const noreferrer = rel.includes('noreferrer');
     const opener = !modified && !noreferrer && !rel.includes('noopener') && (!blank || rel.includes('opener'));
@@ -127,6 +131,38 @@ std::string new_window_link_script() {
   };
   addEventListener('click', take);
   addEventListener('auxclick', (event) => { if (event.button === 1) take(event); });
+
+  // A form sent to a new window of the page's own origin: a popup window named for it
+  // is opened from this world first (Chromium asks about it as about any), and the form
+  // goes there. A form for another site is left to Chromium, whose window for it never
+  // loads, and goes to the desktop by the rules.
+  const getter = (type, name) => Object.getOwnPropertyDescriptor(type.prototype, name).get;
+  const action = getter(HTMLFormElement, 'action');
+  const buttonAction = getter(HTMLButtonElement, 'formAction');
+  const inputAction = getter(HTMLInputElement, 'formAction');
+  const baseURI = getter(Node, 'baseURI');
+  addEventListener('submit', (event) => {
+    if (!event.isTrusted || event.defaultPrevented || !(event.target instanceof HTMLFormElement)) return;
+    const form = event.target;
+    const submitter = event.submitter;
+    const holder = submitter && has(submitter, 'formtarget') ? submitter : form;
+    const name = holder === form ? 'target' : 'formtarget';
+    const target = has(holder, name) ? attribute(holder, name) : baseTarget();
+    if (target.trim().toLowerCase() !== '_blank') return;
+    let sent = action.call(form);
+    if (submitter && has(submitter, 'formaction')) {
+      sent = (submitter instanceof HTMLButtonElement ? buttonAction : inputAction).call(submitter);
+    }
+    if (new URL(sent, baseURI.call(document)).origin !== location.origin) return;
+    const windowName = 'velomir-form-' + crypto.randomUUID();
+    if (!window.open('about:blank', windowName, 'popup,persistent')) return;
+    const before = attribute(holder, name);
+    Element.prototype.setAttribute.call(holder, name, windowName);
+    setTimeout(() => {
+      if (before === null) Element.prototype.removeAttribute.call(holder, name);
+      else Element.prototype.setAttribute.call(holder, name, before);
+    }, 0);
+  });
 })();
 )JS";
 }

@@ -6,6 +6,7 @@
 // opener and postMessage work both ways; an app window closes alone, and "main" still
 // ends the app. Every wait is on a page's report, a server's log or an X window.
 #include <algorithm>
+#include <mutex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,11 @@ class ChromiumAppWindows : public ::testing::Test {
         response.set_content(test_page(kOpenedPage), "text/html");
       });
     }
+    server.http().Post("/app/child", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(posted_mutex);
+      posted.push_back(request.body);
+      response.set_content(test_page(kOpenedPage), "text/html");
+    });
   }
 
   void launch(const std::string& body_html) {
@@ -137,6 +143,13 @@ class ChromiumAppWindows : public ::testing::Test {
     return false;
   }
 
+  std::vector<std::string> posted_bodies() {
+    std::lock_guard lock(posted_mutex);
+    return posted;
+  }
+
+  std::mutex posted_mutex;
+  std::vector<std::string> posted;  // what forms sent
   Desktop desktop;
   TestServer server;
   std::unique_ptr<Process> app;
@@ -191,11 +204,15 @@ TEST_F(ChromiumAppWindows, EveryNewWindowIsOneOfChromiumsPopupWindowsAndClosesAl
       {"/app/child?jupyter", true},        // window.open(), then its address set
       {"/app/child?features", true},       // window.open with features: a popup
       {"/app/child?ctrl", false, "ctrl"},  // a link of the page's own, clicked with Ctrl
+      {"/app/child?form", true},           // a form to a new window (named for it: an opener)
   };
   launch(block("link", "href=\"/app/child?link\" target=\"_blank\"") +
          block("rel", "href=\"/app/child?rel\" target=\"_blank\" rel=\"opener\"") +
          block("named", "href=\"/app/child?named\" target=\"notebook\"") +
-         block("open") + block("jupyter") + block("features") + block("ctrl", "href=\"/app/child?ctrl\"") + R"(<script>
+         block("open") + block("jupyter") + block("features") + block("ctrl", "href=\"/app/child?ctrl\"") +
+         "<form method=\"post\" action=\"/app/child?form\" target=\"_blank\" style=\"margin:0\">"
+         "<input type=\"hidden\" name=\"note\" value=\"sent\"><button style=\"display:block;height:50px;"
+         "width:600px;margin:0;padding:0;border:0\">form</button></form>" + R"(<script>
 const on = (id, open) => document.getElementById(id).addEventListener('click', (event) => {
   event.preventDefault();
   open();
@@ -225,6 +242,7 @@ on('features', () => window.open('/app/child?features', '', 'popup'));
     EXPECT_TRUE(app->running());
   }
   EXPECT_EQ(server.count("/app/child"), ways.size());
+  EXPECT_EQ(posted_bodies(), std::vector<std::string>{"note=sent"});
   EXPECT_TRUE(desktop.handled_urls().empty());
 }
 
