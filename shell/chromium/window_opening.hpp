@@ -5,9 +5,10 @@
 // "popup,persistent" (the second a mark for the controller: a new window of its own, not
 // a popup), and a world of the controller's own (isolated: the page reaches none of it)
 // takes a trusted click on a link to a new window, cancels Chromium's tab and tells the
-// controller, which hands it off or opens it as window.open from that world would. A
-// request that gets past them still gets its tabbed window, which is closed before it
-// loads (app_windows).
+// controller, which hands it off or opens it as window.open from that world would; a
+// form sent to a new window of the page's own origin goes to a popup that world opens
+// for it. A request that gets past them still gets its tabbed window, which is closed
+// before it loads (app_windows).
 #pragma once
 
 #include <string>
@@ -25,7 +26,8 @@ inline constexpr std::string_view kOpeningBinding = "__velomirNewWindow";
 
 // The page's own world: window.open without features asks for "popup,persistent".
 std::string featureless_open_script();
-// The controller's world: a trusted click on a link to a new window is reported.
+// The controller's world: a trusted click on a link to a new window is reported, and a
+// form for a new window of the page's own origin gets a popup of its own.
 std::string new_window_link_script();
 
 // The binding and both scripts, in the order a target takes them.
