@@ -6,7 +6,11 @@
 #   bench/run.sh [--runs N] [--warmup N] [--idle-ms N] [--calls N]
 #
 # VELOMIR_BUILD_DIR picks the build folder (default build/); VELOMIR_BENCH_BINARY
-# measures another velomir binary against the same references.
+# measures another velomir binary against the same references. With Chromium installed,
+# velomir_connect_bench also runs VeloMir on its Chromium engine beside Chromium's app
+# mode, over loopback and over HTTPS with a 40 ms round trip (that part needs openssl and
+# NSS's certutil, Debian's libnss3-tools, and says so when they are missing). On a shared
+# machine pin the run to idle cores: taskset -c 11,12 bench/run.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELOMIR_BUILD_DIR:-$root/build}
