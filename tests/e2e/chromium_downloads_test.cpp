@@ -17,6 +17,7 @@
 #include <httplib.h>
 
 #include "config/app_config.hpp"
+#include "tests/e2e/download_pages.hpp"
 #include "tests/e2e/web_app_fixture.hpp"
 #include "tests/fixtures/notification_server/notification_server_process.hpp"
 
@@ -27,93 +28,6 @@ using test_fixtures::NotificationServerProcess;
 using test_fixtures::NotifyReplies;
 
 constexpr auto kSaved = std::chrono::seconds(60);
-
-// Page actions. "place" puts a link to be clicked at the top left of the page (to open
-// in `target` when given), "opener" a pad whose click opens a window on `href`, "frame" a frame of
-// `src` on the top left; "link"
-// and "inframe" start a download by script (the latter in a hidden frame, so the page
-// stays); "burst" starts `count` downloads 50 ms apart from one click on the top left,
-// then reports "burst done".
-constexpr const char* kPageScript = R"JS(
-const start = (href, name, target) => {
-  const link = document.createElement('a');
-  link.href = href;
-  if (name !== undefined && name !== null) link.download = name;
-  if (target) link.target = target;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  return true;
-};
-const sink = document.createElement('iframe');
-sink.name = 'sink';
-sink.hidden = true;
-document.documentElement.appendChild(sink);
-velomirTest.actions.link = (step) => start(step.href, step.name);
-velomirTest.actions.inframe = (step) => start(step.href, step.name, 'sink');
-velomirTest.actions.blob = (step) => start(URL.createObjectURL(new Blob([step.text])), step.name);
-velomirTest.actions.place = (step) => {
-  const link = document.createElement('a');
-  link.href = step.href;
-  if (step.name !== undefined) link.download = step.name;
-  if (step.target) link.target = step.target;
-  link.style = 'position:fixed;left:0;top:0;width:400px;height:300px;background:#ddd';
-  link.onclick = () => setTimeout(() => link.remove(), 0);
-  document.body.appendChild(link);
-  return true;
-};
-velomirTest.actions.opener = (step) => {
-  const area = document.createElement('div');
-  area.style = 'position:fixed;left:0;top:0;width:400px;height:300px;background:#ddd';
-  area.onclick = () => { area.remove(); window.open(step.href); };
-  document.body.appendChild(area);
-  return true;
-};
-velomirTest.actions.frame = (step) => new Promise((resolve) => {
-  const frame = document.createElement('iframe');
-  frame.src = step.src;
-  frame.style = 'position:fixed;left:0;top:0;width:400px;height:300px;border:0';
-  frame.onload = () => resolve(true);
-  document.body.appendChild(frame);
-});
-velomirTest.actions.burst = (step) => {
-  const area = document.createElement('div');
-  area.style = 'position:fixed;left:0;top:0;width:400px;height:300px;background:#ddd';
-  area.onclick = () => {
-    area.remove();
-    let n = 0;
-    const timer = setInterval(() => {
-      start('/files/burst?n=' + n, '', 'sink');
-      if (++n < step.count) return;
-      clearInterval(timer);
-      velomirTest.post({ event: 'burst done' });
-    }, 50);
-  };
-  document.body.appendChild(area);
-  return true;
-};
-)JS";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-bool exists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
-}
-
-void attachment(httplib::Response& response, const std::string& name, const std::string& body) {
-  response.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
-  response.set_content(body, "application/octet-stream");
-}
-
-constexpr std::size_t kDropLength = 4 * 1024 * 1024;
 
 // How often the server was asked for a burst's file and for a named one.
 struct Asked {
@@ -132,16 +46,7 @@ void file_routes(httplib::Server& http, std::shared_ptr<Asked> asked) {
     ++asked->named;
     attachment(response, request.get_param_value("name"), "body of " + request.get_param_value("id"));
   });
-  // Promises a body and stops half-way: the connection closes.
-  http.Get("/files/afgebroken", [](const httplib::Request&, httplib::Response& response) {
-    response.set_header("Content-Disposition", "attachment; filename=\"afgebroken.bin\"");
-    response.set_content_provider(kDropLength, "application/octet-stream",
-                                  [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                    if (offset >= kDropLength / 2) return false;
-                                    static const std::string block(64 * 1024, 'x');
-                                    return sink.write(block.data(), block.size());
-                                  });
-  });
+  broken_download_route(http);
   http.Get("/files/burst", [asked](const httplib::Request& request, httplib::Response& response) {
     ++asked->bursts;
     const std::string n = request.get_param_value("n");
@@ -167,7 +72,7 @@ class ChromiumDownloads : public ::testing::Test {
 
   // VeloMir on Chromium with the web app, its window found.
   ::testing::AssertionResult launch() {
-    app_ = std::make_unique<ScriptedWebApp>(kPageScript, [this](httplib::Server& http) { file_routes(http, asked_); });
+    app_ = std::make_unique<ScriptedWebApp>(kDownloadPageScript, [this](httplib::Server& http) { file_routes(http, asked_); });
     ::testing::AssertionResult launched = app_->launch(desktop_, {{"VELOMIR_ENGINE", "chromium"}});
     if (!launched) return launched;
     window_ = desktop_.find_window("Scripted web app", std::chrono::seconds(20)).value_or("");
@@ -377,7 +282,7 @@ TEST_F(ChromiumDownloads, ADownloadWithoutAPressOfItsOwnIsRefusedAndLeavesNothin
 // arrives as usual.
 TEST_F(ChromiumDownloads, AStormFromOneClickSavesItsFirstAndRefusesTheRest) {
   ASSERT_TRUE(launch());
-  act({{"action", "burst"}, {"count", 30}});
+  act({{"action", "burst"}, {"count", 30}, {"on_click", true}, {"into", "sink"}});
   click_page();
   ASSERT_TRUE(app_->wait_for_events("burst done", 1, std::chrono::seconds(120)));
   ASSERT_TRUE(saved("burst-0.txt", "stuk 0\n"));

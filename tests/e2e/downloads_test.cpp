@@ -18,6 +18,7 @@
 
 #include "tests/e2e/desktop_peers.hpp"
 #include "tests/e2e/page_menu.hpp"
+#include "tests/e2e/download_pages.hpp"
 #include "tests/e2e/web_app_fixture.hpp"
 #include "tests/fixtures/notification_server/notification_server_process.hpp"
 
@@ -29,71 +30,6 @@ using test_fixtures::NotifyReplies;
 
 constexpr auto kSaved = std::chrono::seconds(60);
 
-// Page actions: start a download the way a page's script does, without a click.
-// "link" navigates the page itself. The engine then stops the page's requests under way,
-// which may include the driver's request for its next step while the server holds it,
-// so a test makes at most one such download, as its last. "inframe" opens the link in
-// a hidden frame of the page's own.
-constexpr const char* kPageScript = R"JS(
-const start = (href, name, target) => {
-  const link = document.createElement('a');
-  link.href = href;
-  if (name !== undefined && name !== null) link.download = name;
-  if (target) link.target = target;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  return true;
-};
-const sink = document.createElement('iframe');
-sink.name = 'sink';
-sink.hidden = true;
-document.documentElement.appendChild(sink);
-velomirTest.actions.link = (step) => start(step.href, step.name);
-velomirTest.actions.inframe = (step) => start(step.href, step.name, 'sink');
-velomirTest.actions.blob = (step) => start(URL.createObjectURL(new Blob([step.text])), step.name);
-velomirTest.actions.place = (step) => {
-  const link = document.createElement('a');
-  link.href = step.href;
-  if (step.name !== undefined) link.download = step.name;
-  link.style = 'position:fixed;left:0;top:0;width:400px;height:300px;background:#ddd';
-  link.onclick = () => setTimeout(() => link.remove(), 0);
-  document.body.appendChild(link);
-  return true;
-};
-velomirTest.actions.go = (step) => { location.href = step.href; return true; };
-// A burst: `count` downloads of the server's /files/burst, 50 ms apart, started at once
-// or by a click on the top left of the page; the event "burst done" follows the last.
-// (The engine lets some of such a stream of link clicks go without a request.)
-velomirTest.actions.burst = (step) => {
-  const run = () => {
-    let n = 0;
-    const timer = setInterval(() => {
-      start('/files/burst?n=' + n, '');
-      if (++n < step.count) return;
-      clearInterval(timer);
-      velomirTest.post({ event: 'burst done' });
-    }, 50);
-  };
-  if (!step.on_click) {
-    run();
-    return true;
-  }
-  const area = document.createElement('div');
-  area.style = 'position:fixed;left:0;top:0;width:400px;height:300px;background:#ddd';
-  area.onclick = () => { area.remove(); run(); };
-  document.body.appendChild(area);
-  return true;
-};
-velomirTest.actions.frame = (step) => new Promise((resolve) => {
-  const frame = document.createElement('iframe');
-  frame.src = step.src;
-  frame.style = 'position:fixed;left:0;top:0;width:400px;height:300px;border:0';
-  frame.onload = () => resolve(true);
-  document.body.appendChild(frame);
-});
-)JS";
-
 // Bytes of a large body: not all alike, so a lost or repeated block would show.
 std::string pattern(std::size_t size) {
   std::string bytes(size, '\0');
@@ -101,29 +37,8 @@ std::string pattern(std::size_t size) {
   return bytes;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-bool exists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
-}
-
-void attachment(httplib::Response& response, const std::string& name, const std::string& body,
-                const std::string& type = "application/octet-stream") {
-  response.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
-  response.set_content(body, type.c_str());
-}
-
 const std::string kLarge = pattern(24 * 1024 * 1024);
 const std::string kChunked = pattern(5 * 1024 * 1024 + 123);
-constexpr std::size_t kDropLength = 4 * 1024 * 1024;
 
 // Every route of the web app's server that hands out files.
 void file_routes(httplib::Server& http) {
@@ -151,16 +66,7 @@ void file_routes(httplib::Server& http) {
       return sink.write(kChunked.data() + offset, size);
     });
   });
-  // Promises a body and stops half-way: the connection closes.
-  http.Get("/files/afgebroken", [](const httplib::Request&, httplib::Response& response) {
-    response.set_header("Content-Disposition", "attachment; filename=\"afgebroken.bin\"");
-    response.set_content_provider(kDropLength, "application/octet-stream",
-                                  [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                    if (offset >= kDropLength / 2) return false;
-                                    static const std::string block(64 * 1024, 'x');
-                                    return sink.write(block.data(), block.size());
-                                  });
-  });
+  broken_download_route(http);
   http.Get("/files/named", [](const httplib::Request& request, httplib::Response& response) {
     attachment(response, request.get_param_value("name"), "body of " + request.get_param_value("id"));
   });
@@ -198,7 +104,7 @@ class Downloads : public ::testing::Test {
   }
 
   ::testing::AssertionResult launch(std::function<void(httplib::Server&)> extra_routes = {}) {
-    app_ = std::make_unique<ScriptedWebApp>(kPageScript, [extra_routes](httplib::Server& http) {
+    app_ = std::make_unique<ScriptedWebApp>(kDownloadPageScript, [extra_routes](httplib::Server& http) {
       file_routes(http);
       if (extra_routes) extra_routes(http);
     });
