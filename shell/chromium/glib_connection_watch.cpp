@@ -9,6 +9,7 @@ struct ConnectionSource {
   DevToolsConnection* connection;
   gpointer incoming;
   gpointer outgoing;
+  GIOCondition outgoing_wanted;
 };
 
 // The connection closes its descriptors itself when the pipe ends, possibly from other
@@ -29,8 +30,14 @@ gboolean prepare(GSource* base, gint* timeout) {
     return FALSE;
   }
   // Room to write matters only while commands wait; otherwise the pipe is always ready.
-  g_source_modify_unix_fd(base, source->outgoing,
-                          source->connection->wants_to_write() ? GIOCondition(G_IO_OUT | G_IO_ERR) : GIOCondition(0));
+  // Changed only when it changes: GLib wakes the loop on every change, so setting it in
+  // each prepare would make the next poll return at once, for ever.
+  const GIOCondition wanted =
+      source->connection->wants_to_write() ? GIOCondition(G_IO_OUT | G_IO_ERR) : GIOCondition(0);
+  if (wanted != source->outgoing_wanted) {
+    g_source_modify_unix_fd(base, source->outgoing, wanted);
+    source->outgoing_wanted = wanted;
+  }
   return FALSE;
 }
 
@@ -63,6 +70,7 @@ GlibConnectionWatch::GlibConnectionWatch(DevToolsConnection& connection, GMainCo
   source->connection = &connection;
   source->incoming = nullptr;
   source->outgoing = nullptr;
+  source->outgoing_wanted = GIOCondition(0);
   if (connection.is_open()) {
     source->incoming = g_source_add_unix_fd(source_, connection.incoming_fd(),
                                             GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR));
