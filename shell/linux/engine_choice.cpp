@@ -32,12 +32,12 @@ Result<EngineChoice> choose_engine(const std::optional<std::string>& requested, 
   if (!asked.empty()) {
     return fail(variable() + " must be chromium or webkit, not \"" + asked + "\"");
   }
-  // WebKitGTK until the Chromium engine has everything the app's windows do (app
-  // windows, downloads, page permission prompts): the system's Chromium on request.
+  // The system's Chromium when it is there: it gets security updates on this system
+  // (WebKitGTK no longer does), shows web content to screen readers and runs heavy web
+  // apps faster. WebKitGTK otherwise, and on request.
   if (chromium) {
-    return EngineChoice{Engine::kWebKit, "",
-                        "engine: WebKitGTK; " + variable() + "=chromium runs the system's Chromium (" +
-                            chromium.value() + ")"};
+    return EngineChoice{Engine::kChromium, chromium.value(),
+                        "engine: Chromium (" + chromium.value() + "); " + variable() + "=webkit runs WebKitGTK"};
   }
   return EngineChoice{Engine::kWebKit, "", "engine: WebKitGTK (the Chromium engine needs the Debian package " +
                                                std::string(chromium::kChromiumPackage) + ")"};

@@ -1,5 +1,5 @@
 // Which engine the program runs on: the one VELOMIR_ENGINE names (chromium or webkit),
-// else WebKitGTK.
+// else the system's Chromium when it is installed, else WebKitGTK.
 #pragma once
 
 #include <optional>

@@ -10,12 +10,13 @@ const Result<std::string> kMissing =
     fail("Chromium was not found on PATH: install the Debian package chromium (or set VELOMIR_CHROMIUM to its path)");
 const Result<std::string> kOverrideMissing = fail("VELOMIR_CHROMIUM names \"/nonexistent\", which is not an executable file");
 
-TEST(EngineChoice, UnsetTakesWebKitAndSaysHowToChooseChromium) {
+TEST(EngineChoice, UnsetTakesChromiumWhenInstalledAndSaysHowToChooseWebKit) {
   for (const std::optional<std::string>& unset : {std::optional<std::string>(), std::optional<std::string>("")}) {
     Result<EngineChoice> installed = choose_engine(unset, kInstalled);
     ASSERT_TRUE(installed);
-    EXPECT_EQ(installed->engine, Engine::kWebKit);
-    EXPECT_EQ(installed->reason, "engine: WebKitGTK; VELOMIR_ENGINE=chromium runs the system's Chromium (/usr/bin/chromium)");
+    EXPECT_EQ(installed->engine, Engine::kChromium);
+    EXPECT_EQ(installed->chromium, "/usr/bin/chromium");
+    EXPECT_EQ(installed->reason, "engine: Chromium (/usr/bin/chromium); VELOMIR_ENGINE=webkit runs WebKitGTK");
 
     Result<EngineChoice> missing = choose_engine(unset, kMissing);
     ASSERT_TRUE(missing);

@@ -112,18 +112,18 @@ report({ loaded: location.href, width: innerWidth, height: innerHeight });
 addEventListener('resize', () => report({ width: innerWidth, height: innerHeight }));
 </script>)HTML";
 
-// Without VELOMIR_ENGINE the program runs on WebKitGTK, and says how to choose Chromium.
-TEST(ChromiumEngine, WithoutARequestTheProgramRunsWebKitAndSaysHowToChooseChromium) {
+// Without VELOMIR_ENGINE the program runs on the system's Chromium when it is
+// installed, and says how to choose WebKitGTK.
+TEST(ChromiumEngine, WithoutARequestTheProgramRunsChromiumAndSaysHowToChooseWebKit) {
   Desktop desktop;
   TestServer server;
   serve_web_app(server, kReportLoadAndSize);
   auto app = desktop.launch_velomir({{"VELOMIR_ENGINE", ""}, {"VELOMIR_SERVER", server.origin()}});
   ASSERT_TRUE(eventually([&] { return loads_of(server, server.origin() + "/app/") >= 1; }, 40s))
       << what_happened(*app, server);
-  // The WebKit window keeps the app's own title.
-  EXPECT_TRUE(desktop.find_window("VeloMir", 10s)) << app->stderr_text();
-  EXPECT_NE(app->stderr_text().find("engine: WebKitGTK; VELOMIR_ENGINE=chromium runs the system's Chromium ("),
-            std::string::npos)
+  EXPECT_FALSE(chromium_processes(desktop, "browser").empty()) << app->stderr_text();
+  EXPECT_NE(app->stderr_text().find("engine: Chromium ("), std::string::npos) << app->stderr_text();
+  EXPECT_NE(app->stderr_text().find("VELOMIR_ENGINE=webkit runs WebKitGTK"), std::string::npos)
       << app->stderr_text();
 }
 
