@@ -23,7 +23,6 @@ constexpr std::string_view kGtkFullScreen = "WebKit-only UI: the full-screen not
 constexpr std::string_view kGtkWindow =
     "WebKit-only: the title \"VeloMir\", GTK's size hints and icon (Chromium's window keeps its own)";
 constexpr std::string_view kGtkRenderer = "WebKit-only: GTK's renderer, chosen before any thread starts";
-constexpr std::string_view kFirstFrame = "WebKit-only: the colour before the first frame (Chromium paints its theme's)";
 constexpr std::string_view kWebKitProcesses = "WebKit-only: WebKit's web and network processes";
 constexpr std::string_view kTopFrameSocket = "WebKit-only: the web process's top-frame socket";
 constexpr std::string_view kIpcScheme =
@@ -42,7 +41,6 @@ constexpr std::string_view kEngineUiKeys =
 constexpr std::string_view kRefocus =
     "not yet on Chromium: the page's focus back after another program unmapped and mapped the window";
 constexpr std::string_view kMailAfterPopup = "not yet on Chromium: a mail link clicked after a window.open was handed off";
-constexpr std::string_view kOpenBurst = "not yet on Chromium: a burst of window.open from one click";
 constexpr std::string_view kStrangersLogin = "not yet on Chromium: no sign-in dialog for a frame of another site";
 constexpr std::string_view kBlobTop = "not yet on Chromium: a frame's blob: page kept from the top";
 constexpr std::string_view kOpaqueRedirect =
@@ -65,7 +63,6 @@ constexpr WebKitOnly kWebKitOnly[] = {
     {"FullScreen.AFramesFullScreenNeedsItsOwnPressAndNamesTheFrame", kGtkFullScreen},
     {"Window.OneWindowOnTheStartPageUntilClosed", kGtkWindow},
     {"Window.TheEnvironmentIsChosenBeforeAnyThreadStarts", kGtkRenderer},
-    {"Window.NoFlashOfAnotherColourAtStart", kFirstFrame},
     {"Connect.TheWebAppOpensInTheOnlyWebProcess", kWebKitProcesses},
     {"Recovery.WebProcessesKilled*", kWebKitProcesses},
     {"Recovery.KilledNetworkProcessIsStartedAgainForTheNextLoad", kWebKitProcesses},
@@ -77,16 +74,19 @@ constexpr WebKitOnly kWebKitOnly[] = {
     {"TopFrameChannel.*", kTopFrameSocket},
     {"Printing.TheBridgesPrintNeedsNoPressAndTheAnswerDoesNotWaitForTheDialog", kGtkPrint},
 
-    {"AppWindows.*", kAppWindows},
+    {"AppWindows.APageTitleCantReorderTheHostInTheWindowTitle", kAppWindows},
     {"SideBySide.*", kAppWindows},
     {"FullScreen.AnAppWindowsHostComesBackAfterFullScreen", kAppWindows},
     {"Downloads.*", kDownloads},
     {"DownloadWindow.*", kDownloads},
     {"PagePermissions.*", kPermissions},
     {"Printing.APagesOwnPrintNeedsAPressInThePageAndOpensOneDialogPerPress", kPagePrint},
-    {"RememberedWindow.*", kGeometry},
+    {"RememberedWindow.SizeAndMaximizedSurviveARestart", kGeometry},
     {"Stop.AStopSignalEndsTheAppAsClosingTheWindowDoes", kGeometry},
-    {"Closing.*", kCloseQuestion},
+    {"Closing.StayingKeepsTheTextAndLeavingCloses", kCloseQuestion},
+    {"Closing.ClosingAgainWhileThePageAsksClosesAtOnce", kCloseQuestion},
+    {"Closing.CtrlWInTheQuestionClosesAgain", kCloseQuestion},
+    {"Closing.APageThatAsksAgainAndAgainStillCloses", kCloseQuestion},
     {"ZoomMemory.*", kZoomMemory},
     {"Keys.CtrlWAndCtrlQClose*", kKeys},
     {"Keys.AKeyThePageHandlesIsThePages", kKeys},
@@ -95,7 +95,6 @@ constexpr WebKitOnly kWebKitOnly[] = {
     {"EngineUiKeys.TheSignInDialogTakesTheKeyboardAndTabGoesRoundIt", kEngineUiKeys},
     {"NotificationWindowStates.ShownExactlyWhenTheWindowIsNotInFrontOfTheUser", kRefocus},
     {"Links.GoWhereTheyShould", kMailAfterPopup},
-    {"Navigation.OneClickOpensAtMostOneWindowAndScriptsAloneOpenNone", kOpenBurst},
     {"Navigation.StrangersGetNoLoginDialog", kStrangersLogin},
     {"Navigation.BlobPageOfAFrameCantBecomeTheTopPage", kBlobTop},
     {"Navigation.ATopDocumentRedirectToADataOrAboutAddressBringsTheWebAppBack", kOpaqueRedirect},
