@@ -2,13 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
+#include <glib-unix.h>
 #include <glib.h>
 
 #include "shell/chromium/unique_fd.hpp"
@@ -113,6 +116,48 @@ Result<std::string> move_staged(const std::string& staged, const std::string& fo
   if (Result<void> copied = copy_into_new(staged, target); !copied) return copied.error();
   unlink(staged.c_str());
   return target;
+}
+
+Result<std::unique_ptr<StagingWatch>> StagingWatch::start(const std::string& staging, Appeared appeared) {
+  UniqueFd fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!fd.valid()) return fail(system_error(errno));
+  if (inotify_add_watch(fd.get(), staging.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR) < 0) {
+    return fail(system_error(errno));
+  }
+  return std::unique_ptr<StagingWatch>(new StagingWatch(staging, std::move(fd), std::move(appeared)));
+}
+
+StagingWatch::StagingWatch(std::string staging, UniqueFd fd, Appeared appeared)
+    : staging_(std::move(staging)), fd_(std::move(fd)), appeared_(std::move(appeared)) {
+  source_ = g_unix_fd_add(fd_.get(), G_IO_IN, &StagingWatch::readable, this);
+}
+
+StagingWatch::~StagingWatch() {
+  if (source_ != 0) g_source_remove(source_);
+}
+
+gboolean StagingWatch::readable(gint, GIOCondition, gpointer self) {
+  static_cast<StagingWatch*>(self)->read_events();
+  return G_SOURCE_CONTINUE;
+}
+
+void StagingWatch::read_events() {
+  alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+  for (;;) {
+    const ssize_t got = read(fd_.get(), buffer, sizeof buffer);
+    if (got <= 0) return;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        for (const std::string& name : entries_of(staging_)) appeared_(name, true);
+        continue;
+      }
+      if (event->len == 0 || (event->mask & IN_ISDIR)) continue;
+      const std::string name = event->name;
+      if (event->mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE)) appeared_(name, (event->mask & IN_CREATE) == 0);
+    }
+  }
 }
 
 }  // namespace velomir::shell::chromium

@@ -3,10 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <glib.h>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +107,44 @@ TEST_F(DownloadStaging, OnlyRegularFilesMove) {
   symlink("/etc/passwd", (root_ + "/staged").c_str());
   EXPECT_FALSE(move_staged(root_ + "/staged", root_, "passwd"));
   EXPECT_FALSE(exists(root_ + "/passwd"));
+}
+
+// Runs the default main context until `count` names were told, or a deadline that only
+// ends a hung test passed.
+bool wait_for(const std::vector<std::pair<std::string, bool>>& told, std::size_t count) {
+  bool late = false;
+  const guint deadline = g_timeout_add_seconds(10, [](gpointer late) {
+    *static_cast<bool*>(late) = true;
+    return G_SOURCE_REMOVE;
+  }, &late);
+  while (told.size() < count && !late) g_main_context_iteration(nullptr, TRUE);
+  if (!late) g_source_remove(deadline);
+  return told.size() >= count;
+}
+
+// Chromium writes "<id>.crdownload", renames it to "<id>", and after a cancel can still
+// make an empty "<id>": the watch tells of each as it happens.
+TEST_F(DownloadStaging, TheWatchTellsOfEachFileMadeFinishedOrRenamedIntoPlace) {
+  Result<std::string> staging = prepare_staging_folder(root_);
+  ASSERT_TRUE(staging);
+  std::vector<std::pair<std::string, bool>> told;
+  Result<std::unique_ptr<StagingWatch>> watch =
+      StagingWatch::start(*staging, [&told](const std::string& name, bool whole) { told.emplace_back(name, whole); });
+  ASSERT_TRUE(watch) << watch.error().message;
+  const std::string id = "857ce6d4-6712-4c14-8efa-8aaf6549b984";
+
+  write_file(*staging + "/" + id + ".crdownload", "stuk");
+  ASSERT_TRUE(wait_for(told, 2));
+  ASSERT_EQ(std::rename((*staging + "/" + id + ".crdownload").c_str(), (*staging + "/" + id).c_str()), 0);
+  ASSERT_TRUE(wait_for(told, 3));
+  EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{
+                      {id + ".crdownload", false}, {id + ".crdownload", true}, {id, true}}));
+
+  // A file renamed into the folder from beside it is told as whole at once.
+  write_file(root_ + "/beside", "naast");
+  ASSERT_EQ(std::rename((root_ + "/beside").c_str(), (*staging + "/later").c_str()), 0);
+  ASSERT_TRUE(wait_for(told, 4));
+  EXPECT_EQ(told.back(), (std::pair<std::string, bool>{"later", true}));
 }
 
 }  // namespace

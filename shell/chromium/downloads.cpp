@@ -1,6 +1,7 @@
 #include "shell/chromium/downloads.hpp"
 
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -60,6 +61,15 @@ ChromiumDownloads::ChromiumDownloads(ChromiumApp& app, DevToolsConnection& conne
     return;
   }
   staging_ = *staging;
+  // Chromium's file work runs apart from its reports: a refused download's file can be
+  // made after its last report, and only the folder itself tells of it.
+  Result<std::unique_ptr<StagingWatch>> watch =
+      StagingWatch::start(staging_, [this](const std::string& name, bool whole) { appeared(name, whole); });
+  if (!watch) {
+    app_.fail_engine("Chromium's downloads can't be watched: " + watch.error().message, 101);
+    return;
+  }
+  watch_ = std::move(*watch);
   subscriptions_.push_back(connection_.subscribe(
       "Browser.downloadWillBegin", [this](const nlohmann::json& params) { will_begin(params); }));
   subscriptions_.push_back(connection_.subscribe(
@@ -164,19 +174,59 @@ void ChromiumDownloads::progressed(const nlohmann::json& params) {
   const std::string state = string_field(params, "state");
   auto it = downloads_.find(guid);
   if (state != "completed" && state != "canceled") {
-    if (it != downloads_.end() && it->second.refused && it->second.cancel_again) refuse(guid);
+    if (it == downloads_.end() || !it->second.refused) return;
+    if (it->second.cancel_again) {
+      refuse(guid);
+    } else {
+      remove_staged(staging_, guid);
+    }
     return;
   }
   if (it == downloads_.end() || it->second.refused) {
     // Never one of the user's: nothing of it stays.
     remove_staged(staging_, guid);
   } else if (state == "completed") {
+    struct stat info {};
+    if (lstat(staged_file(staging_, guid).c_str(), &info) != 0 && errno == ENOENT) {
+      // Told before Chromium's rename is seen: the file's arrival finishes it.
+      it->second.awaiting_file = true;
+      return;
+    }
     saved(it->second, guid);
   } else {
     remove_staged(staging_, guid);
     failed(it->second, texts::kDownloadFailed);
   }
-  if (it != downloads_.end()) downloads_.erase(it);
+  end(guid);
+}
+
+void ChromiumDownloads::end(const std::string& guid) {
+  downloads_.erase(guid);
+  // A bounded memory: a file made this long after its download's end is none of its.
+  constexpr std::size_t kEndedKept = 1024;
+  if (ended_.insert(guid).second) ended_order_.push_back(guid);
+  while (ended_order_.size() > kEndedKept) {
+    ended_.erase(ended_order_.front());
+    ended_order_.pop_front();
+  }
+}
+
+void ChromiumDownloads::appeared(const std::string& name, bool whole) {
+  // Chromium names its files "<id>" and "<id>.crdownload".
+  const std::string guid = name.substr(0, name.find('.'));
+  if (!is_download_id(guid)) return;
+  auto it = downloads_.find(guid);
+  if (it == downloads_.end()) {
+    // Not told of yet, its start decides; or done with, and nothing of it may stay.
+    if (ended_.count(guid) != 0) remove_staged(staging_, guid);
+    return;
+  }
+  if (it->second.refused) {
+    remove_staged(staging_, guid);
+  } else if (it->second.awaiting_file && whole && name == guid) {
+    saved(it->second, guid);
+    end(guid);
+  }
 }
 
 void ChromiumDownloads::saved(Download& download, const std::string& guid) {

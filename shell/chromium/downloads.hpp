@@ -8,14 +8,17 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "shell/chromium/devtools_connection.hpp"
+#include "shell/chromium/download_staging.hpp"
 #include "shell/download_admission.hpp"
 #include "shell/download_burst.hpp"
 
@@ -44,6 +47,7 @@ class ChromiumDownloads {
     std::weak_ptr<ChromiumWindow> window;
     bool refused = false;
     bool cancel_again = false;   // Chromium didn't know it yet when it was cancelled
+    bool awaiting_file = false;  // reported complete before its file was in place
     std::string name;            // the file's name, made safe
     std::string folder;          // the user's Downloads folder
     std::string partial_folder;  // our private folder in it, until the file has its name
@@ -56,6 +60,10 @@ class ChromiumDownloads {
   bool may_go_on(ChromiumWindow& window, const std::string& frame_id, const std::string& url,
                  bool window_opened_for_it);
   void refuse(const std::string& guid);
+  // A name appeared in the staging folder (StagingWatch).
+  void appeared(const std::string& name, bool whole);
+  // The download is done with: nothing of it may stay in the staging folder from now on.
+  void end(const std::string& guid);
   void saved(Download& download, const std::string& guid);
   void failed(Download& download, const std::string& reason);
   void tell(const std::string& title, const std::string& body);
@@ -66,7 +74,11 @@ class ChromiumDownloads {
   std::string staging_;
   std::map<const ChromiumWindow*, WindowRules> rules_;
   std::map<std::string, Download> downloads_;  // by Chromium's id
+  // The latest ids that ended, oldest first: a file of theirs that Chromium makes late goes.
+  std::set<std::string> ended_;
+  std::deque<std::string> ended_order_;
   std::vector<Subscription> subscriptions_;
+  std::unique_ptr<StagingWatch> watch_;
 };
 
 }  // namespace velomir::shell::chromium
