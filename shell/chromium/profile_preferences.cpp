@@ -17,8 +17,24 @@ namespace velomir::shell::chromium {
 
 namespace {
 
-// Chromium's value for "never predict network actions".
-constexpr int kNetworkPredictionNever = 2;
+// A preference by its dotted path, and the value VeloMir keeps there.
+struct KeptPreference {
+  const char* path;
+  nlohmann::json value;
+};
+
+// Chromium's own offers that VeloMir's window doesn't make: no speculative connections
+// (2 = never), no offer to send the page to a translation service, and no saved
+// passwords, addresses or cards (kept with an obfuscation key built into Chromium where
+// the desktop has no keyring; the web app signs its users in itself).
+const KeptPreference kKeptPreferences[] = {
+    {"net.network_prediction_options", 2},
+    {"translate.enabled", false},
+    {"credentials_enable_service", false},
+    {"profile.password_manager_enabled", false},
+    {"autofill.profile_enabled", false},
+    {"autofill.credit_card_enabled", false},
+};
 
 Result<void> make_folder(const std::string& folder) {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -47,10 +63,22 @@ Result<void> keep_profile_preferences(const std::string& profile) {
   nlohmann::json preferences = nlohmann::json::parse(read_text(path), nullptr, false);
   // A file Chromium can't read either starts afresh.
   if (!preferences.is_object()) preferences = nlohmann::json::object();
-  nlohmann::json& net = preferences["net"];
-  if (!net.is_object()) net = nlohmann::json::object();
-  if (net.value("network_prediction_options", -1) == kNetworkPredictionNever) return {};
-  net["network_prediction_options"] = kNetworkPredictionNever;
+  bool changed = false;
+  for (const KeptPreference& kept : kKeptPreferences) {
+    // A value of another shape where an object belongs is Chromium's no longer: replaced.
+    nlohmann::json* node = &preferences;
+    const std::string dotted = kept.path;
+    for (std::size_t start = 0, dot; (dot = dotted.find('.', start)) != std::string::npos; start = dot + 1) {
+      nlohmann::json& next = (*node)[dotted.substr(start, dot - start)];
+      if (!next.is_object()) next = nlohmann::json::object();
+      node = &next;
+    }
+    nlohmann::json& value = (*node)[dotted.substr(dotted.rfind('.') + 1)];
+    if (value == kept.value) continue;
+    value = kept.value;
+    changed = true;
+  }
+  if (!changed) return {};
   return replace_file(path, preferences.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 0600);
 }
 

@@ -1,7 +1,8 @@
 // What VeloMir keeps set in its Chromium profile before Chromium starts, where no
-// switch reaches: no speculative connections. Chromium preconnects to an address a
+// switch reaches: no speculative connections (Chromium preconnects to an address a
 // navigation sets off to, before any request, and so would name the built-in pages'
-// host to a proxy, although every request there is answered by the controller.
+// host to a proxy, although every request there is answered by the controller), no
+// translation offers, and nothing of the user's sign-ins or forms kept by Chromium.
 #pragma once
 
 #include <string>
