@@ -33,7 +33,7 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   "$1/app/velomir" & app=$!
   window=
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name "^VeloMir$" 2>/dev/null | head -n1) && [ -n "$window" ] && break
+    window=$(xdotool search --onlyvisible --class "^com\.fennivox\.velomir$" 2>/dev/null | head -n1) && [ -n "$window" ] && break
     sleep 0.1
   done
   sleep "${VELOMIR_SCREENSHOT_DELAY:-6}"
