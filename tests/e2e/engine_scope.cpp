@@ -44,15 +44,17 @@ constexpr std::string_view kMailAfterPopup = "not yet on Chromium: a mail link c
 constexpr std::string_view kStrangersLogin = "not yet on Chromium: no sign-in dialog for a frame of another site";
 constexpr std::string_view kBlobTop = "not yet on Chromium: a frame's blob: page kept from the top";
 constexpr std::string_view kOpaqueRedirect =
-    "not yet on Chromium: a top document redirected to a data: or about: address (it loops)";
+    "not yet on Chromium: its own error page for a redirect to data: or about: is taken for a failed load, "
+    "whose retry loops";
 constexpr std::string_view kFrameToFile =
-    "not yet on Chromium: a frame redirected to a local file again and again stops with its text";
+    "WebKit-only: WebKit ends the page's process for a frame's redirect to a local file";
 constexpr std::string_view kRedirectToFile =
-    "not yet on Chromium: a redirect to a local file (Chromium's error page) is no outage";
+    "not yet on Chromium: its own error page for a redirect to a local file is taken for an outage";
 constexpr std::string_view kNetworkReturn = "not yet on Chromium: the start page tries again when the network returns";
 constexpr std::string_view kNoDisplay = "not yet on Chromium: a start without a display ends before Chromium starts";
 
 constexpr WebKitOnly kWebKitOnly[] = {
+    // What only WebKit and the GTK backend have.
     {"Keys.CtrlFFindsInThePageAndEscapeClosesTheBar", kFindBar},
     {"Keys.CtrlPOpensTheEnginesPrintDialogNotThePagesPrint", kGtkPrint},
     {"UserPrint.*", kGtkPrint},
@@ -73,7 +75,9 @@ constexpr WebKitOnly kWebKitOnly[] = {
     {"BridgeAttack.OnlyTheHostLocalhostIsTheBridge", kIpcScheme},
     {"TopFrameChannel.*", kTopFrameSocket},
     {"Printing.TheBridgesPrintNeedsNoPressAndTheAnswerDoesNotWaitForTheDialog", kGtkPrint},
+    {"Navigation.AFrameRedirectedToALocalFileCantLoopTheWebApp", kFrameToFile},
 
+    // What the Chromium backend doesn't do yet; a line goes once its test passes there.
     {"AppWindows.APageTitleCantReorderTheHostInTheWindowTitle", kAppWindows},
     {"SideBySide.*", kAppWindows},
     {"FullScreen.AnAppWindowsHostComesBackAfterFullScreen", kAppWindows},
@@ -98,7 +102,6 @@ constexpr WebKitOnly kWebKitOnly[] = {
     {"Navigation.StrangersGetNoLoginDialog", kStrangersLogin},
     {"Navigation.BlobPageOfAFrameCantBecomeTheTopPage", kBlobTop},
     {"Navigation.ATopDocumentRedirectToADataOrAboutAddressBringsTheWebAppBack", kOpaqueRedirect},
-    {"Navigation.AFrameRedirectedToALocalFileCantLoopTheWebApp", kFrameToFile},
     {"Navigation.ARefusedLoadIsNoOutage", kRedirectToFile},
     {"NetworkReturn.*", kNetworkReturn},
     {"Window.NoDisplayIsAFatalStartUpFailure", kNoDisplay},
@@ -115,7 +118,7 @@ class EngineScopeListener : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo& test) override {
     if (std::optional<std::string> why = why_not_on(engine_, test.test_suite_name(), test.name())) {
       // A skip recorded before the test object runs keeps its SetUp and body from running.
-      GTEST_MESSAGE_(("not on " + engine_name(engine_) + ": " + *why).c_str(), testing::TestPartResult::kSkip);
+      GTEST_MESSAGE_(why->c_str(), testing::TestPartResult::kSkip);
     }
   }
 
