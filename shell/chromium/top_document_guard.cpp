@@ -127,7 +127,15 @@ void watch_navigation_starts(ChromiumWindow& window) {
   });
   window.subscribe("Page.windowOpen", [&window](const nlohmann::json& params) { judge_new_window(window, params); });
   window.subscribe("Page.frameStartedNavigating", [&window](const nlohmann::json& params) {
-    if (string_field(params, "frameId") != window.target_id) return;
+    if (string_field(params, "frameId") != window.target_id) {
+      // A frame's navigation that no request of the page's announced (a link its own
+      // script clicks into a frame): noted too, so a download Chromium tells of only
+      // after a later press can't take that press.
+      if (Result<url::Url> target = url::parse(string_field(params, "url"))) {
+        window.activation.navigation_started(target->href());
+      }
+      return;
+    }
     window.started_address = without_fragment(string_field(params, "url"));
     window.started_type = string_field(params, "navigationType");
   });
