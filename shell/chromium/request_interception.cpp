@@ -1,5 +1,7 @@
 #include "shell/chromium/request_interception.hpp"
 
+#include <cctype>
+
 #include "shell/builtin.hpp"
 #include "shell/chromium/builtin_pages.hpp"
 #include "shell/chromium/chromium_app.hpp"
@@ -8,6 +10,7 @@
 #include "shell/chromium/json_fields.hpp"
 #include "shell/chromium/target_roster.hpp"
 #include "shell/chromium/top_document_guard.hpp"
+#include "url/url_kinds.hpp"
 
 namespace velomir::shell::chromium {
 
@@ -20,6 +23,27 @@ bool is_builtin_address(const std::string& address) {
   return parsed && is_builtin_origin(*parsed, kBuiltinPagesOrigin);
 }
 
+// A top document's redirect to an address of no site (a local file, data:, about:, ...):
+// Chromium refuses it by itself with its error page, which would read as a failed load.
+bool redirects_to_no_site(const nlohmann::json& params) {
+  const nlohmann::json& status = params.contains("responseStatusCode") ? params["responseStatusCode"] : nlohmann::json();
+  if (!status.is_number_integer() || status.get<int>() < 300 || status.get<int>() > 399) return false;
+  const nlohmann::json headers = params.contains("responseHeaders") ? params["responseHeaders"] : nlohmann::json();
+  if (!headers.is_array()) return false;
+  for (const nlohmann::json& header : headers) {
+    std::string name = string_field(header, "name");
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name != "location") continue;
+    Result<url::Url> target = url::parse(string_field(header, "value"), string_field(object_field(params, "request"), "url"));
+    if (!target) return false;
+    for (const char* scheme : {"file", "data", "about", "javascript", "blob", "filesystem"}) {
+      if (target->scheme == scheme) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 RequestInterception::RequestInterception(ChromiumApp& app, DevToolsConnection& connection)
@@ -28,6 +52,7 @@ RequestInterception::RequestInterception(ChromiumApp& app, DevToolsConnection& c
       paused_(connection.subscribe("Fetch.requestPaused", [this](const nlohmann::json& params) { paused(params); })) {
   const nlohmann::json patterns = {
       {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
+      {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}},
       {{"urlPattern", std::string(kBuiltinPagesOrigin) + "/*"}, {"requestStage", "Request"}},
   };
   connection_.send("Fetch.enable", {{"patterns", patterns}}, [this](Result<nlohmann::json> answer) {
@@ -39,6 +64,16 @@ void RequestInterception::paused(const nlohmann::json& params) {
   const std::string request_id = string_field(params, "requestId");
   const std::string url = string_field(object_field(params, "request"), "url");
   std::shared_ptr<ChromiumWindow> window = app_.window_of_frame(string_field(params, "frameId"));
+  if (params.contains("responseStatusCode") || params.contains("responseErrorReason")) {
+    // A document's answer. A top document's redirect to no site is refused here, as
+    // the rules refuse a request: the page stays, and the web page the window showed
+    // comes back (as the WebKit engine brings it back after its empty document).
+    if (!window || !redirects_to_no_site(params)) return go_on(request_id);
+    stop(request_id, "Aborted");
+    Result<url::Url> shown = url::parse(window->shown_top);
+    if (shown && url::is_http_or_https(*shown) && !is_builtin_address(window->shown_top)) window->go_to(window->shown_top);
+    return;
+  }
   if (window && string_field(params, "resourceType") == "Document") {
     const bool redirected = !string_field(params, "redirectedRequestId").empty();
     switch (judge_top_document(*window, url, redirected)) {

@@ -43,13 +43,10 @@ constexpr std::string_view kRefocus =
 constexpr std::string_view kMailAfterPopup = "not yet on Chromium: a mail link clicked after a window.open was handed off";
 constexpr std::string_view kStrangersLogin = "not yet on Chromium: no sign-in dialog for a frame of another site";
 constexpr std::string_view kBlobTop = "not yet on Chromium: a frame's blob: page kept from the top";
-constexpr std::string_view kOpaqueRedirect =
-    "not yet on Chromium: its own error page for a redirect to data: or about: is taken for a failed load, "
-    "whose retry loops";
 constexpr std::string_view kFrameToFile =
     "WebKit-only: WebKit ends the page's process for a frame's redirect to a local file";
 constexpr std::string_view kRedirectToFile =
-    "not yet on Chromium: its own error page for a redirect to a local file is taken for an outage";
+    "not yet on Chromium: a link to a data: address no page can show stops the web app";
 constexpr std::string_view kNetworkReturn = "not yet on Chromium: the start page tries again when the network returns";
 constexpr std::string_view kNoDisplay = "not yet on Chromium: a start without a display ends before Chromium starts";
 
@@ -101,7 +98,6 @@ constexpr WebKitOnly kWebKitOnly[] = {
     {"Links.GoWhereTheyShould", kMailAfterPopup},
     {"Navigation.StrangersGetNoLoginDialog", kStrangersLogin},
     {"Navigation.BlobPageOfAFrameCantBecomeTheTopPage", kBlobTop},
-    {"Navigation.ATopDocumentRedirectToADataOrAboutAddressBringsTheWebAppBack", kOpaqueRedirect},
     {"Navigation.ARefusedLoadIsNoOutage", kRedirectToFile},
     {"NetworkReturn.*", kNetworkReturn},
     {"Window.NoDisplayIsAFatalStartUpFailure", kNoDisplay},
