@@ -27,17 +27,27 @@ constexpr std::string_view kWebKitProcesses = "WebKit-only: WebKit's web and net
 constexpr std::string_view kTopFrameSocket = "WebKit-only: the web process's top-frame socket";
 constexpr std::string_view kIpcScheme =
     "WebKit-only: requests of the velomir-ipc: scheme (Chromium's bridge is a binding)";
-// Parts of the Chromium backend being built now.
-constexpr std::string_view kAppWindows = "not yet on Chromium: app windows and popups";
-constexpr std::string_view kDownloads = "not yet on Chromium: downloads";
-constexpr std::string_view kPermissions = "not yet on Chromium: page permission prompts";
-constexpr std::string_view kPagePrint = "not yet on Chromium: the page's print() by the press rule";
-constexpr std::string_view kGeometry = "not yet on Chromium: remembered window geometry";
-constexpr std::string_view kCloseQuestion = "not yet on Chromium: the close question";
-constexpr std::string_view kZoomMemory = "not yet on Chromium: zoom and its memory";
-constexpr std::string_view kKeys = "not yet on Chromium: VeloMir's own keys (Ctrl+W, Ctrl+Q, F11, Ctrl+P)";
+// What the WebKit engine does with VeloMir's own UI where Chromium shows its own; the
+// Chromium engine's tests of the same behaviour are named.
+constexpr std::string_view kAppWindows =
+    "WebKit-only: app-window titles with the host and popups kept above their opener "
+    "(Chromium's app windows: ChromiumAppWindows.*)";
+constexpr std::string_view kDownloads =
+    "WebKit-only UI: VeloMir's download bar and burst question (Chromium: ChromiumDownloads.*)";
+constexpr std::string_view kPermissions =
+    "WebKit-only UI: VeloMir's \"Toestemming\" dialog (Chromium's prompt: ChromiumPermissions.*)";
+constexpr std::string_view kPagePrint =
+    "WebKit-only UI: GTK's print dialog (Chromium's print preview: ChromiumPrinting.*)";
+constexpr std::string_view kGeometry =
+    "WebKit-only: GTK's frames and the WebKit processes (Chromium: RememberedGeometry.*)";
+constexpr std::string_view kCloseQuestion =
+    "WebKit-only UI: VeloMir's \"Deze pagina verlaten?\" (Chromium's own question: WindowLife.*)";
+constexpr std::string_view kZoomMemory =
+    "WebKit-only: VeloMir's zoom-levels file (Chromium keeps zoom per host itself: WindowLife.*)";
+constexpr std::string_view kKeys =
+    "WebKit-only: VeloMir's key handling in the GTK window (Chromium's keys: WindowLife.*)";
 constexpr std::string_view kEngineUiKeys =
-    "not yet on Chromium: VeloMir's keys in the engine's select lists and sign-in dialog";
+    "WebKit-only UI: the GTK backend's select list and sign-in dialog (Chromium draws its own; its list by keys: WindowLife.*)";
 constexpr std::string_view kRefocus =
     "not yet on Chromium: the page's focus back after another program unmapped and mapped the window";
 constexpr std::string_view kMailAfterPopup = "not yet on Chromium: a mail link clicked after a window.open was handed off";
