@@ -47,7 +47,8 @@ constexpr std::string_view kZoomMemory =
 constexpr std::string_view kKeys =
     "WebKit-only: VeloMir's key handling in the GTK window (Chromium's keys: WindowLife.*)";
 constexpr std::string_view kEngineUiKeys =
-    "WebKit-only UI: the GTK backend's select list and sign-in dialog (Chromium draws its own; its list by keys: WindowLife.*)";
+    "WebKit-only UI: the GTK backend's select list and sign-in dialog "
+    "(Chromium draws its own; its list by keys: WindowLife.*)";
 constexpr std::string_view kRefocus =
     "not yet on Chromium: the page's focus back after another program unmapped and mapped the window";
 constexpr std::string_view kMailAfterPopup = "not yet on Chromium: a mail link clicked after a window.open was handed off";
