@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -83,10 +84,15 @@ Process::Process(std::vector<std::string> argv, const Environment& env, const st
   out_path_ = stem + ".out";
   err_path_ = stem + ".err";
   const PreparedExec program(std::move(argv), env);
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     setpgid(0, 0);  // its own group, so the engine's helper processes end with it
+    // A test killed on its deadline takes the app with it, so no app is left behind
+    // running with nobody to end it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
     int in = open("/dev/null", O_RDONLY);
     int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -171,8 +177,11 @@ VirtualDisplay::VirtualDisplay() {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   const std::string fd = std::to_string(fds[1]);
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
     close(fds[0]);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
