@@ -9,7 +9,9 @@
 # Arrows point one way: app -> shell -> url -> base; config supplies data to shell;
 # shell/gtk, shell/chromium and shell/fake implement shell and nothing above them knows
 # any of them; shell/linux chooses the program's engine between the first two, which
-# keep the user's files alike through shell/files.
+# keep the user's files alike through shell/files. The WebKitGTK engine is a module the
+# executable loads when chosen: shell/linux knows only its entry point, the GIO parts
+# both engines take and the renderer choice, never a header that brings GTK or WebKit.
 
 set(VELOMIR_LAYERS
   base url shell shell/files shell/gtk shell/chromium shell/fake shell/linux config icons app app/test_support
@@ -23,7 +25,9 @@ set(VELOMIR_LAYER_shell/files base shell/files)
 set(VELOMIR_LAYER_shell/gtk   base url shell shell/files shell/gtk)
 set(VELOMIR_LAYER_shell/chromium base url shell shell/files shell/chromium)
 set(VELOMIR_LAYER_shell/fake  base url shell shell/fake)
-set(VELOMIR_LAYER_shell/linux base url shell shell/files shell/gtk shell/chromium shell/linux)
+set(VELOMIR_LAYER_shell/linux base url shell shell/files shell/chromium shell/linux
+  shell/gtk/engine_module.hpp shell/gtk/app/command_line.hpp shell/gtk/app/single_instance.hpp
+  shell/gtk/core/renderer.hpp)
 set(VELOMIR_LAYER_config      base url shell config)
 set(VELOMIR_LAYER_icons       base icons)
 set(VELOMIR_LAYER_app         base url shell config icons app)

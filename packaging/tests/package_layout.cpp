@@ -34,6 +34,7 @@ std::string source_icon(const std::string& folder) {
 std::set<std::string> expected_files() {
   std::set<std::string> files{
       "bin/velomir",
+      "lib/velomir/engines/libvelomir-webkit.so",
       "lib/velomir/web-extensions/libvelomir_top_frame_guard.so",
       std::string("share/applications/") + kIdentifier + ".desktop",
       std::string("share/metainfo/") + kIdentifier + ".metainfo.xml",

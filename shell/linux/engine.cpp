@@ -1,4 +1,5 @@
-// The engine the velomir program runs on: Chromium or WebKitGTK (engine_choice.hpp).
+// The engine the velomir program runs on: Chromium or WebKitGTK (engine_choice.hpp), the
+// latter from its module (webkit_engine_module.hpp).
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,9 +8,10 @@
 #include "shell/chromium/chromium_executable.hpp"
 #include "shell/gtk/app/command_line.hpp"
 #include "shell/gtk/app/single_instance.hpp"
-#include "shell/gtk/core/webkit_app.hpp"
+#include "shell/gtk/core/renderer.hpp"
 #include "shell/linux/engine_choice.hpp"
 #include "shell/linux/unstartable_engine.hpp"
+#include "shell/linux/webkit_engine_module.hpp"
 
 namespace velomir::shell::detail {
 
@@ -39,7 +41,15 @@ std::shared_ptr<AppCore> make_app_core() {
       variable(linux_engine::kEngineVariable), chromium::find_chromium_from_environment());
   if (!choice) return linux_engine::make_unstartable_engine(choice.error().message);
   if (!choice->reason.empty()) std::fprintf(stderr, "%s\n", choice->reason.c_str());
-  if (choice->engine == linux_engine::Engine::kWebKit) return gtk::make_webkit_app();
+  if (choice->engine == linux_engine::Engine::kWebKit) {
+    // GTK's renderer is chosen through the environment, so before the WebKitGTK stack
+    // loads and starts threads of its own; that stack is loaded only now, so a start on
+    // Chromium never maps it.
+    gtk::choose_renderer();
+    Result<std::shared_ptr<AppCore>> webkit = linux_engine::load_webkit_engine();
+    if (!webkit) return linux_engine::make_unstartable_engine(webkit.error().message);
+    return std::move(webkit).value();
+  }
   return chromium::make_chromium_app(
       {choice->chromium, gapplication_path(), variable("VELOMIR_DEVTOOLS").value_or("") == "1"});
 }
