@@ -80,15 +80,18 @@ TEST_F(DebPackage, DependsOnThePackagesOfTheLinkedLibraries) {
     EXPECT_NE((depends + ",").find(std::string(package) + "(>="), std::string::npos)
         << package << " in " << depends;
   }
+  // The default engine is a program VeloMir starts, which no library names.
+  EXPECT_NE((", " + depends + ",").find(", chromium,"), std::string::npos) << depends;
 }
 
 // Video: the engine's GStreamer needs these decoders for H.264/AAC and VP8/VP9/Opus.
-// Drawing without a GPU: Mesa's software rasterizer for GTK's GL renderer. Spelling:
-// the Dutch dictionary, for the Dutch that is checked in every locale.
-TEST_F(DebPackage, RecommendsTheVideoDecodersMesaAndTheDutchDictionary) {
+// Without a GPU: Mesa's EGL driver, without which WebKitGTK doesn't start. Spelling:
+// the Dutch dictionary, for the Dutch that is checked in every locale. Chromium's own
+// prompts in the user's language: its translations.
+TEST_F(DebPackage, RecommendsTheVideoDecodersMesaTheDutchDictionaryAndChromiumsTranslations) {
   const std::string recommends = field("Recommends") + ",";
   for (const char* package : {"gstreamer1.0-plugins-good,", "gstreamer1.0-plugins-bad,", "gstreamer1.0-libav,",
-                              "libgl1-mesa-dri,", "hunspell-nl,"}) {
+                              "libgl1-mesa-dri,", "hunspell-nl,", "chromium-l10n,"}) {
     EXPECT_NE(recommends.find(package), std::string::npos) << package << " in " << recommends;
   }
 }
