@@ -12,7 +12,6 @@
 #include "shell/gtk/window/close_request.hpp"
 #include "shell/gtk/downloads/downloads.hpp"
 #include "shell/gtk/desktop/front_window.hpp"
-#include "shell/gtk/core/renderer.hpp"
 #include "shell/gtk/schemes/schemes.hpp"
 #include "shell/gtk/guard/top_frame_channel.hpp"
 #include "shell/gtk/app/single_instance.hpp"
@@ -20,13 +19,6 @@
 #include "shell/gtk/core/webkit_window.hpp"
 
 namespace velomir::shell::gtk {
-
-std::shared_ptr<detail::AppCore> make_webkit_app() {
-  // Before the first thread of the process starts: the environment is read by threads
-  // that GLib and the HTTP client start later.
-  choose_renderer();
-  return std::make_shared<WebkitApp>();
-}
 
 namespace {
 

@@ -43,10 +43,6 @@ struct WebkitApp final : detail::AppCore {
   std::shared_ptr<WebkitWindow> main_webkit_window();
 };
 
-// The app's record on this engine. Chooses GTK's renderer: call it while the process
-// has no thread of its own yet.
-std::shared_ptr<detail::AppCore> make_webkit_app();
-
 inline WebkitApp& webkit_app(detail::AppCore& core) { return static_cast<WebkitApp&>(core); }
 
 }  // namespace velomir::shell::gtk
