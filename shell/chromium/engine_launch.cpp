@@ -10,6 +10,7 @@
 #include "shell/chromium/chromium_window.hpp"
 #include "shell/chromium/chromium_window_placement.hpp"
 #include "shell/chromium/downloads.hpp"
+#include "shell/chromium/network_return.hpp"
 #include "shell/chromium/page_permissions_rule.hpp"
 #include "shell/chromium/print_preview_guard.hpp"
 #include "shell/chromium/profile_preferences.hpp"
@@ -112,6 +113,8 @@ Result<std::unique_ptr<RunningEngine>> start_chromium(ChromiumApp& app, const We
   engine->interception = std::make_unique<RequestInterception>(app, connection);
   engine->downloads = std::make_unique<ChromiumDownloads>(app, connection);
   engine->roster = std::make_unique<TargetRoster>(app, connection, engine->blank_page);
+  // The built-in pages hear of the network's return as they do on WebKitGTK.
+  engine->network_return = std::make_unique<NetworkReturn>(app);
   return engine;
 }
 

@@ -18,6 +18,7 @@ namespace velomir::shell::chromium {
 
 struct ChromiumApp;
 class ChromiumDownloads;
+class NetworkReturn;
 class PagePermissions;
 class PrintPreviewGuard;
 class RequestInterception;
@@ -33,6 +34,7 @@ struct RunningEngine {
   std::string blank_page;
   std::unique_ptr<GlibConnectionWatch> watch;
   std::unique_ptr<DeveloperToolsCloser> developer_tools_closer;
+  std::unique_ptr<NetworkReturn> network_return;
   std::unique_ptr<PagePermissions> permissions;
   std::unique_ptr<PrintPreviewGuard> print_previews;
   std::unique_ptr<RequestInterception> interception;

@@ -58,7 +58,6 @@ constexpr std::string_view kFrameToFile =
     "WebKit-only: WebKit ends the page's process for a frame's redirect to a local file";
 constexpr std::string_view kRedirectToFile =
     "not yet on Chromium: a link to a data: address no page can show stops the web app";
-constexpr std::string_view kNetworkReturn = "not yet on Chromium: the start page tries again when the network returns";
 constexpr std::string_view kNoDisplay = "not yet on Chromium: a start without a display ends before Chromium starts";
 
 constexpr WebKitOnly kWebKitOnly[] = {
@@ -110,7 +109,6 @@ constexpr WebKitOnly kWebKitOnly[] = {
     {"Navigation.StrangersGetNoLoginDialog", kStrangersLogin},
     {"Navigation.BlobPageOfAFrameCantBecomeTheTopPage", kBlobTop},
     {"Navigation.ARefusedLoadIsNoOutage", kRedirectToFile},
-    {"NetworkReturn.*", kNetworkReturn},
     {"Window.NoDisplayIsAFatalStartUpFailure", kNoDisplay},
 };
 
