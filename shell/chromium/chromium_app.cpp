@@ -40,6 +40,11 @@ void on_activate(GApplication*, gpointer data) {
 }  // namespace
 
 Result<bool> ChromiumApp::start_engine() {
+  // Without a display Chromium would start only to print its own failure: the app ends
+  // first, with the same line as on the WebKit engine.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) return fail("failed to initialize Chromium: cannot open display");
   // As the GTK engine names its program: the identifier, like the application id.
   g_set_prgname(context.config.identifier.c_str());
   g_set_application_name(context.config.product_name.c_str());

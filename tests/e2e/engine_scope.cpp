@@ -58,7 +58,6 @@ constexpr std::string_view kFrameToFile =
     "WebKit-only: WebKit ends the page's process for a frame's redirect to a local file";
 constexpr std::string_view kRedirectToFile =
     "not yet on Chromium: a link to a data: address no page can show stops the web app";
-constexpr std::string_view kNoDisplay = "not yet on Chromium: a start without a display ends before Chromium starts";
 
 constexpr WebKitOnly kWebKitOnly[] = {
     // What only WebKit and the GTK backend have.
@@ -109,7 +108,6 @@ constexpr WebKitOnly kWebKitOnly[] = {
     {"Navigation.StrangersGetNoLoginDialog", kStrangersLogin},
     {"Navigation.BlobPageOfAFrameCantBecomeTheTopPage", kBlobTop},
     {"Navigation.ARefusedLoadIsNoOutage", kRedirectToFile},
-    {"Window.NoDisplayIsAFatalStartUpFailure", kNoDisplay},
 };
 
 bool matches(std::string_view pattern, const std::string& test) {
