@@ -3,6 +3,7 @@
 #include "shell/chromium/chromium_window.hpp"
 #include "shell/chromium/input_world.hpp"
 #include "shell/chromium/json_fields.hpp"
+#include "shell/chromium/top_document_guard.hpp"
 #include "shell/chromium/window_state.hpp"
 
 namespace velomir::shell::chromium {
@@ -58,6 +59,10 @@ void take_report(ChromiumWindow& window, const ScriptTarget& target, const nlohm
       break;
     case InputReport::Kind::kRecheck:
       recheck_presence(window);
+      break;
+    case InputReport::Kind::kFollow:
+      // A frame's link of this kind was never handed off: it only stays where it is.
+      if (top) follow_link_without_request(window, report->address);
       break;
   }
 }

@@ -1,6 +1,7 @@
 // The input world's reports, taken from that world's contexts only: presses go to the
 // window's activation record (the top document's marked as its own), the top
-// document's focus and visibility to the window questions' state.
+// document's clicked links to the desktop's schemes to the guard, its focus and
+// visibility to the window questions' state.
 #pragma once
 
 namespace velomir::shell::chromium {

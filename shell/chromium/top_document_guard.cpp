@@ -100,6 +100,13 @@ TopDocumentVerdict judge_top_document(ChromiumWindow& window, const std::string&
   return TopDocumentVerdict::kStay;
 }
 
+void follow_link_without_request(ChromiumWindow& window, const std::string& address) {
+  Result<url::Url> target = url::parse(address);
+  if (!target) return;
+  window.activation.navigation_started(target->href());
+  judge_navigation_without_request(window, *target);
+}
+
 bool hand_off_new_window(ChromiumWindow& window, const url::Url& target) {
   if (!hands_off_new_window(app_guard(window), target)) return false;
   window.activation.navigation_started(target.href());  // the new window's navigation starts now

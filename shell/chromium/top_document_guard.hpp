@@ -28,6 +28,11 @@ TopDocumentVerdict judge_top_document(ChromiumWindow& window, const std::string&
 // addresses, new windows for other sites; decides about the app windows it asks for.
 void watch_navigation_starts(ChromiumWindow& window);
 
+// A link of the top document to a scheme the desktop handles (mailto:, tel:, ...) that
+// the user clicked and the page kept from Chromium: judged as Chromium's navigation to
+// it would be.
+void follow_link_without_request(ChromiumWindow& window, const std::string& address);
+
 // A new window for `target` that the app's guard hands off goes to the desktop's default
 // handler for a fresh press. False when it didn't.
 bool hand_off_new_window(ChromiumWindow& window, const url::Url& target);
