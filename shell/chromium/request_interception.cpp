@@ -44,18 +44,33 @@ bool redirects_to_no_site(const nlohmann::json& params) {
   return false;
 }
 
+std::optional<url::Origin> origin_of(const std::string& address) {
+  Result<url::Url> parsed = url::parse(address);
+  if (!parsed) return std::nullopt;
+  url::Origin origin = parsed->origin();
+  if (origin.is_opaque()) return std::nullopt;
+  return origin;
+}
+
+bool admitted_to(const ChromiumWindow& window, const url::Origin& asking) {
+  std::optional<url::Origin> admitted = origin_of(window.admitted_top);
+  return admitted && admitted->same_origin(asking);
+}
+
 }  // namespace
 
 RequestInterception::RequestInterception(ChromiumApp& app, DevToolsConnection& connection)
     : app_(app),
       connection_(connection),
-      paused_(connection.subscribe("Fetch.requestPaused", [this](const nlohmann::json& params) { paused(params); })) {
+      paused_(connection.subscribe("Fetch.requestPaused", [this](const nlohmann::json& params) { paused(params); })),
+      auth_required_(connection.subscribe("Fetch.authRequired",
+                                          [this](const nlohmann::json& params) { auth_required(params); })) {
   const nlohmann::json patterns = {
       {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
       {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}},
       {{"urlPattern", std::string(kBuiltinPagesOrigin) + "/*"}, {"requestStage", "Request"}},
   };
-  connection_.send("Fetch.enable", {{"patterns", patterns}}, [this](Result<nlohmann::json> answer) {
+  connection_.send("Fetch.enable", {{"patterns", patterns}, {"handleAuthRequests", true}}, [this](Result<nlohmann::json> answer) {
     if (!answer) app_.fail_engine("Chromium's requests can't be guarded: " + answer.error().message, 101);
   });
 }
@@ -94,6 +109,29 @@ void RequestInterception::paused(const nlohmann::json& params) {
     return stop(request_id, "BlockedByClient");
   }
   go_on(request_id);
+}
+
+void RequestInterception::auth_required(const nlohmann::json& params) {
+  const std::string request_id = string_field(params, "requestId");
+  const nlohmann::json& challenge = object_field(params, "authChallenge");
+  bool honoured = string_field(challenge, "source") == "Proxy";  // the user's own proxy
+  std::optional<url::Origin> asking = origin_of(string_field(object_field(params, "request"), "url"));
+  if (!honoured && asking) {
+    // The top document asks for its window's admitted origin; a frame only for the
+    // origin some window's top document was admitted to.
+    if (std::shared_ptr<ChromiumWindow> window = app_.window_of_frame(string_field(params, "frameId"))) {
+      honoured = admitted_to(*window, *asking);
+    } else {
+      for (const auto& core : app_.all_windows()) {
+        if (admitted_to(chromium_window(*core), *asking)) honoured = true;
+      }
+    }
+  }
+  // Cancelled as when the user dismisses the dialog: the request ends with the server's
+  // own answer, and no credentials are sent.
+  const char* response = honoured ? "Default" : "CancelAuth";
+  connection_.send("Fetch.continueWithAuth",
+                   {{"requestId", request_id}, {"authChallengeResponse", {{"response", response}}}}, ignore_answer);
 }
 
 void RequestInterception::go_on(const std::string& request_id) {

@@ -2,7 +2,9 @@
 // (Fetch, for the whole browser): documents of a window's main frame (links, script
 // navigations, form posts, meta refresh, every redirect hop) go to the window's rules
 // first; the built-in origin is answered from the built-in files and never sent; the
-// rest go on as they are.
+// rest go on as they are. A server's sign-in challenge of a document gets Chromium's own
+// dialog only for the origin the window's top document was admitted to; any other (a
+// frame of another site) is answered as a dismissed dialog, with the server's own page.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -21,6 +23,7 @@ class RequestInterception {
 
  private:
   void paused(const nlohmann::json& params);
+  void auth_required(const nlohmann::json& params);
   void go_on(const std::string& request_id);
   // The page stays as it was: Aborted cancels a navigation without an error page.
   void stop(const std::string& request_id, const char* reason);
@@ -29,6 +32,7 @@ class RequestInterception {
   ChromiumApp& app_;
   DevToolsConnection& connection_;
   Subscription paused_;
+  Subscription auth_required_;
 };
 
 }  // namespace velomir::shell::chromium

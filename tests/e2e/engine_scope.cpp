@@ -51,7 +51,6 @@ constexpr std::string_view kEngineUiKeys =
     "(Chromium draws its own; its list by keys: WindowLife.*)";
 constexpr std::string_view kRefocus =
     "not yet on Chromium: the page's focus back after another program unmapped and mapped the window";
-constexpr std::string_view kStrangersLogin = "not yet on Chromium: no sign-in dialog for a frame of another site";
 constexpr std::string_view kBlobTop = "not yet on Chromium: a frame's blob: page kept from the top";
 constexpr std::string_view kFrameToFile =
     "WebKit-only: WebKit ends the page's process for a frame's redirect to a local file";
@@ -103,7 +102,6 @@ constexpr WebKitOnly kWebKitOnly[] = {
     {"EngineUiKeys.ASelectListIsPickedWithArrowsAndReturn", kEngineUiKeys},
     {"EngineUiKeys.TheSignInDialogTakesTheKeyboardAndTabGoesRoundIt", kEngineUiKeys},
     {"NotificationWindowStates.ShownExactlyWhenTheWindowIsNotInFrontOfTheUser", kRefocus},
-    {"Navigation.StrangersGetNoLoginDialog", kStrangersLogin},
     {"Navigation.BlobPageOfAFrameCantBecomeTheTopPage", kBlobTop},
     {"Navigation.ARefusedLoadIsNoOutage", kRedirectToFile},
 };
