@@ -37,6 +37,13 @@ struct OpenVerdict {
   std::chrono::steady_clock::time_point when;
 };
 
+// The link or image the user right-clicked in the window's page, while Chromium's menu
+// for it may still be open: the address its "open in new tab" items would load.
+struct MenuTarget {
+  std::string address;
+  std::chrono::steady_clock::time_point when;
+};
+
 // Lives on the UI thread; other threads reach it only through post_to_ui.
 struct ChromiumWindow final : detail::WindowCore {
   std::weak_ptr<ChromiumWindow> self;
@@ -67,6 +74,7 @@ struct ChromiumWindow final : detail::WindowCore {
   // targets haven't come yet, oldest first.
   std::weak_ptr<ChromiumWindow> opener;
   std::deque<OpenVerdict> open_verdicts;
+  std::optional<MenuTarget> menu_target;
 
   PresenceState presence;
   // The inner size asked for at the first start, until it has been measured and set.

@@ -6,6 +6,7 @@
 #include "shell/chromium/developer_tools_closer.hpp"
 #include "shell/chromium/json_fields.hpp"
 #include "shell/chromium/page_setup.hpp"
+#include "shell/chromium/window_opening.hpp"
 
 namespace velomir::shell::chromium {
 
@@ -44,6 +45,9 @@ void TargetRoster::created(const nlohmann::json& target_info) {
   // A new window one of the app's windows decided to open becomes an app window.
   if (is_expected_new_window(app_, target_info)) return;
   if (app_.setup_of_engine.developer_tools && is_developer_tools_address(string_field(target_info, "url"))) return;
+  // A tab from Chromium's own right-click menu is closed too; the link the user chose in
+  // it opens as the app's own new window would.
+  open_menu_choice(app_, target_info);
   strangers_.insert(target_id);
 }
 

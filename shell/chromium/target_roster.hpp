@@ -2,7 +2,8 @@
 // it runs before the controller has looked at it: the app window Chromium opened at
 // start becomes the app's window "main"; a new window one of the app's windows decided
 // to open becomes an app window (app_windows); any other page (a second start on the
-// profile, "open in browser", a window the app has no place for) is a stranger, closed,
+// profile, "open in browser", a window the app has no place for, a tab of Chromium's
+// right-click menu, whose link opens the app's way instead) is a stranger, closed,
 // and its requests never leave (Chromium may start a window's first navigation itself,
 // paused or not); workers run on.
 #pragma once

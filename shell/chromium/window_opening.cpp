@@ -1,7 +1,10 @@
 #include "shell/chromium/window_opening.hpp"
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
+#include "shell/chromium/chromium_app.hpp"
 #include "shell/chromium/chromium_window.hpp"
 #include "shell/chromium/json_fields.hpp"
 #include "shell/chromium/top_document_guard.hpp"
@@ -11,6 +14,12 @@
 namespace velomir::shell::chromium {
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Chromium's menu stays open as long as the user leaves it; a right click older than
+// this is no longer the one a new tab came from.
+constexpr auto kMenuLife = 2min;
 
 std::string js_string(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
 
@@ -53,13 +62,38 @@ void open_from_link(ChromiumWindow& window, const ScriptTarget& target, const st
                   {"silent", true}});
 }
 
+// The world's word on Chromium's right-click menu: the web address of the link or image
+// it is for, or none once the user has pressed anything in the page since.
+void take_menu_report(ChromiumWindow& window, const nlohmann::json& report) {
+  window.menu_target.reset();
+  Result<url::Url> address = url::parse(string_field(report, "menu"));
+  if (!address || !url::is_http_or_https(*address)) return;
+  window.menu_target = MenuTarget{address->href(), std::chrono::steady_clock::now()};
+}
+
+// A new window of the app's for the address the user chose in the menu, opened from the
+// top document's own world as a link's is, without an opener (Chromium's tab has none).
+void open_from_menu(ChromiumWindow& window, const url::Url& address) {
+  const ExecutionContext* context = window.page.contexts.of_frame(window.target_id, std::string(kOpeningWorld));
+  if (!context) return;
+  window.send_to(window.page.session, "Runtime.evaluate",
+                 {{"expression", "void window.open(" + js_string(address.href()) + ", \"_blank\", " +
+                                     js_string("popup,persistent,noopener") + ")"},
+                  {"uniqueContextId", context->unique_id},
+                  {"userGesture", true},
+                  {"silent", true}});
+}
+
 void take_link_report(ChromiumWindow& window, ScriptTarget& target, const nlohmann::json& params) {
   auto id = params.find("executionContextId");
   if (id == params.end() || !id->is_number_integer()) return;
   const ExecutionContext* context = target.contexts.find(id->get<std::int64_t>());
   // The binding lives in the link world only; anything else calling it is ignored.
   if (!context || context->is_default || context->world_name != kOpeningWorld) return;
-  std::optional<LinkReport> link = parse_link_report(string_field(params, "payload"));
+  const std::string payload = string_field(params, "payload");
+  const nlohmann::json report = nlohmann::json::parse(payload, nullptr, false);
+  if (report.is_object() && report.contains("menu")) return take_menu_report(window, report);
+  std::optional<LinkReport> link = parse_link_report(payload);
   if (!link) return;
   const NavigationHandler opener_rules = [&window](const url::Url& to) { return window.decide(to); };
   if (route_new_window(opener_rules, link->target.href()) == NewWindowRoute::kHandOff) {
@@ -132,6 +166,30 @@ std::string new_window_link_script() {
   addEventListener('click', take);
   addEventListener('auxclick', (event) => { if (event.button === 1) take(event); });
 
+  // Chromium's own menu for a link or an image, which the page let show: its address is
+  // what the menu's new-tab items open. Any press in the page after it means the menu
+  // has gone (while it is open, it takes the presses).
+  let menuShown = false;
+  addEventListener('contextmenu', (event) => {
+    if (!event.isTrusted || event.defaultPrevented) return;
+    const path = event.composedPath();
+    const link = linkOf(event);
+    const image = path.find((node) => node instanceof HTMLImageElement);
+    let url = '';
+    if (link && has(link, 'href')) url = link.href;
+    else if (image) url = image.currentSrc || image.src;
+    if (!/^https?:/i.test(url) && !menuShown) return;
+    menuShown = /^https?:/i.test(url);
+    report(JSON.stringify({ menu: menuShown ? url : '' }));
+  });
+  const pressed = (event) => {
+    if (!event.isTrusted || !menuShown) return;
+    menuShown = false;
+    report(JSON.stringify({ menu: '' }));
+  };
+  addEventListener('pointerdown', pressed, true);
+  addEventListener('keydown', pressed, true);
+
   // A form sent to a new window of the page's own origin: a popup window named for it
   // is opened from this world first (Chromium asks about it as about any), and the form
   // goes there. A form for another site is left to Chromium, whose window for it never
@@ -173,6 +231,31 @@ SetupCommands window_opening_commands() {
       {"Page.addScriptToEvaluateOnNewDocument", {{"source", new_window_link_script()}, {"worldName", kOpeningWorld}}},
       {"Page.addScriptToEvaluateOnNewDocument", {{"source", featureless_open_script()}}},
   };
+}
+
+bool open_menu_choice(ChromiumApp& app, const nlohmann::json& target_info) {
+  if (string_field(target_info, "type") != "page" || !string_field(target_info, "openerId").empty()) return false;
+  Result<url::Url> address = url::parse(string_field(target_info, "url"));
+  if (!address || !url::is_http_or_https(*address)) return false;
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto& core : app.all_windows()) {
+    ChromiumWindow& window = chromium_window(*core);
+    if (window.closed || !window.ready || !window.menu_target) continue;
+    const MenuTarget menu = *window.menu_target;
+    if (menu.address != address->href()) continue;
+    // One choice is worth one window or hand-off: the menu is used up.
+    window.menu_target.reset();
+    if (now - menu.when > kMenuLife) return false;
+    window.activation.menu_chosen(now);
+    const NavigationHandler opener_rules = [&window](const url::Url& to) { return window.decide(to); };
+    if (route_new_window(opener_rules, address->href()) == NewWindowRoute::kAppWindow) {
+      open_from_menu(window, *address);
+    } else {
+      hand_off_new_window(window, *address);
+    }
+    return true;
+  }
+  return false;
 }
 
 void watch_new_window_links(ChromiumWindow& window, ScriptTarget& target) {

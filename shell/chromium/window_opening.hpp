@@ -14,10 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "shell/chromium/script_setup.hpp"
 
 namespace velomir::shell::chromium {
 
+struct ChromiumApp;
 struct ChromiumWindow;
 struct ScriptTarget;
 
@@ -32,6 +35,13 @@ std::string new_window_link_script();
 
 // The binding and both scripts, in the order a target takes them.
 SetupCommands window_opening_commands();
+
+// A page target Chromium made from its own right-click menu of one of the app's windows
+// ("open link in new tab" or in an incognito window: no opener, at the address the
+// user right-clicked), which is closed as any tabbed window is. The choice counts as the
+// user's press: an address the window's rules admit opens as an app window, another
+// site goes to the desktop by the rules; once per right click. False for any other.
+bool open_menu_choice(ChromiumApp& app, const nlohmann::json& target_info);
 
 // A report of a link to a new window in `target`: another site's goes to the desktop by
 // the app's rules and the press rule; one for an app window is opened from the top

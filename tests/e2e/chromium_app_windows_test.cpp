@@ -4,10 +4,14 @@
 // link to a new window or window.open without features), always one of Chromium's popup
 // windows, never a tabbed browser window with its address bar; no click opens nothing;
 // opener and postMessage work both ways; an app window closes alone, and "main" still
-// ends the app. Every wait is on a page's report, a server's log or an X window.
+// ends the app; Chromium's right-click menu opens a link the app's way. Every wait is on
+// a page's report, a server's log or an X window.
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <sstream>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -28,6 +32,21 @@ std::vector<std::string> chromium_windows(const Desktop& desktop) {
   std::vector<std::string> ids;
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty()) ids.push_back(line);
+  }
+  return ids;
+}
+
+// The shown top-level X windows without a name or class: Chromium's menus (override
+// redirect, so xdotool's search doesn't see them).
+std::vector<std::string> shown_menus(const Desktop& desktop) {
+  const std::string command = "d=" + desktop.display() + "; for w in $(xwininfo -display $d -root -children | "
+                              "awk '/\\(has no name\\): \\(\\)/ && $5 !~ /^1x1/ {print $1}'); do "
+                              "xwininfo -display $d -id $w | grep -q IsViewable && echo $w; done";
+  std::vector<std::string> ids;
+  if (FILE* out = popen(command.c_str(), "r")) {
+    char line[64];
+    while (fgets(line, sizeof line, out)) ids.emplace_back(line);
+    pclose(out);
   }
   return ids;
 }
@@ -111,6 +130,20 @@ class ChromiumAppWindows : public ::testing::Test {
     args.insert(args.end(), {"click", "1"});
     if (!modifier.empty()) args.insert(args.end(), {"keyup", modifier});
     desktop.xdotool(args);
+  }
+
+  // Right-clicks block `n` of a window's page and, once Chromium's menu shows, chooses
+  // its item with `keys` (Escape leaves it).
+  void choose_in_menu(const std::string& window, int n, const std::vector<std::string>& keys) {
+    desktop.xdotool({"windowraise", window});
+    // Chromium shows its menu only in the window that has the keyboard.
+    desktop.xdotool({"windowfocus", window});
+    desktop.xdotool({"mousemove", "--window", window, "100", std::to_string(25 + 50 * n), "click", "3"});
+    ASSERT_TRUE(eventually([&] { return !shown_menus(desktop).empty(); }, 20s)) << "no menu showed";
+    std::vector<std::string> args{"key"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    desktop.xdotool(args);
+    ASSERT_TRUE(eventually([&] { return shown_menus(desktop).empty(); }, 20s)) << "the menu stayed";
   }
 
   // The windows there are now besides `known`, once there are `count` of them in all.
@@ -335,6 +368,88 @@ document.getElementById('popup').addEventListener('click', (event) => {
   ASSERT_EQ(new_windows({main_window}, 2).size(), 1u);
   desktop.close_window(main_window);
   EXPECT_EQ(app->wait(20s), std::optional<int>(0)) << app->stderr_text();
+}
+
+// Chromium's own right-click menu on a link or an image: its new-tab and incognito-window
+// items open the address as one app window (one of Chromium's popup windows of the
+// app's, not the tabbed window Chromium makes for it); a link to another site goes to
+// the desktop once and opens no window; a menu left with Escape opens nothing.
+TEST_F(ChromiumAppWindows, ChromiumsMenuOpensALinkAsAnAppWindowOrOnTheDesktop) {
+  TestServer elsewhere;
+  elsewhere.start();
+  server.http().Get("/app/picture.svg", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Cache-Control", "no-store");
+    response.set_content("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"50\">"
+                         "<rect width=\"600\" height=\"50\" fill=\"teal\"/></svg>",
+                         "image/svg+xml");
+  });
+  launch(block("tab", "href=\"/app/child?menu-tab\"") + block("incognito", "href=\"/app/child?menu-incognito\"") +
+         block("left", "href=\"/app/child?menu-left\"") +
+         block("elsewhere", "href=\"" + elsewhere.origin() + "/elsewhere\"") +
+         "<img src=\"/app/picture.svg\" style=\"display:block;height:50px;width:600px\">");
+  const std::string down = "Down";
+  struct Choice {
+    int block;
+    std::vector<std::string> keys;
+    const char* page;  // the app window's page, or none: nothing opens
+    const char* served;  // the path the window loads, counted
+  };
+  const std::vector<Choice> choices = {
+      {2, {"Escape"}, nullptr, nullptr},                                   // the menu left: nothing
+      {0, {down, "Return"}, "/app/child?menu-tab", "/app/child"},          // "Open link in new tab"
+      {1, {down, down, "Return"}, "/app/child?menu-incognito", "/app/child"},  // "… in incognito window"
+      {4, {down, "Return"}, nullptr, "/app/picture.svg"},                  // "Open image in new tab"
+  };
+  std::size_t children = 0;
+  for (const Choice& choice : choices) {
+    SCOPED_TRACE(choice.block);
+    const std::size_t served_before = choice.served ? server.count(choice.served) : 0;
+    choose_in_menu(main_window, choice.block, choice.keys);
+    if (!choice.served) continue;  // the next choice shows whether this one opened anything
+    if (choice.page) {
+      ++children;
+      ASSERT_TRUE(eventually([&] { return opened(choice.page).size() == 1; }, 30s)) << what_happened(*app, server);
+      const Json report = opened(choice.page).at(0);
+      EXPECT_EQ(report["opener"], false);
+      EXPECT_EQ(report["inner"], report["outer"]) << "a tool bar above the page: " << report.dump();
+    } else {
+      ASSERT_TRUE(eventually([&] { return server.count(choice.served) > served_before; }, 30s))
+          << what_happened(*app, server);
+    }
+    std::vector<std::string> fresh = new_windows({main_window}, 2);
+    ASSERT_EQ(fresh.size(), 1u) << what_happened(*app, server);
+    EXPECT_EQ(desktop.window_property(fresh[0], "WM_CLASS"), desktop.window_property(main_window, "WM_CLASS"));
+    desktop.close_window(fresh[0]);
+    ASSERT_TRUE(eventually([&] { return chromium_windows(desktop) == std::vector<std::string>{main_window}; }, 20s));
+  }
+  EXPECT_EQ(server.count("/app/child"), children) << "the menu left with Escape opened its link";
+  EXPECT_TRUE(opened("/app/child?menu-left").empty());
+  EXPECT_TRUE(desktop.handled_urls().empty());
+
+  choose_in_menu(main_window, 3, {down, "Return"});
+  ASSERT_TRUE(eventually([&] { return !desktop.handled_urls().empty(); }, 20s)) << what_happened(*app, server);
+  // Tabs at the addresses chosen before, twenty each, from a Chromium started on the
+  // profile: no choice of the user's is left for them, and they open nothing.
+  const std::string profile = desktop.environment().at("XDG_DATA_HOME") + "/" + std::string(config::kIdentifier) +
+                              "/chromium";
+  std::vector<std::string> second{"chromium", "--user-data-dir=" + profile};
+  for (int n = 0; n < 20; ++n) {
+    second.push_back(server.origin() + "/app/child?menu-tab");
+    second.push_back(elsewhere.origin() + "/elsewhere");
+  }
+  if (geteuid() == 0) second.push_back("--no-sandbox");
+  int status = -1;
+  run(second, desktop.environment(), &status);
+  EXPECT_EQ(status, 0);
+  // A window of the app's opened from a fresh click after them: by then any window for
+  // the menu's choice or the storm would have shown.
+  click_block(main_window, 0, "ctrl");
+  ASSERT_TRUE(eventually([&] { return opened("/app/child?menu-tab").size() == 2; }, 30s))
+      << what_happened(*app, server);
+  EXPECT_EQ(new_windows({main_window}, 2).size(), 1u);
+  EXPECT_EQ(desktop.handled_urls(), std::vector<std::string>{elsewhere.origin() + "/elsewhere"});
+  EXPECT_TRUE(elsewhere.requests().empty());
+  EXPECT_TRUE(app->running());
 }
 
 }  // namespace
