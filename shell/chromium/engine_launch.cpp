@@ -8,7 +8,6 @@
 #include "shell/chromium/builtin_pages.hpp"
 #include "shell/chromium/chromium_app.hpp"
 #include "shell/chromium/chromium_window.hpp"
-#include "shell/chromium/chromium_window_placement.hpp"
 #include "shell/chromium/downloads.hpp"
 #include "shell/chromium/network_return.hpp"
 #include "shell/chromium/page_permissions_rule.hpp"
@@ -68,9 +67,9 @@ Result<LaunchRequest> launch_request(const ChromiumApp& app, const WebviewWindow
       "--disable-features=BackForwardCache",
   };
 
+  // One pass over the profile's preferences, Chromium's window placement forgotten with
+  // it: how the window opens is the app's state file's to say (window_geometry).
   if (Result<void> kept = keep_profile_preferences(settings.profile_dir); !kept) return kept.error();
-  // How the window opens is the app's state file's to say (window_geometry).
-  if (Result<void> forgot = forget_app_window_placement(settings.profile_dir); !forgot) return forgot.error();
   const std::string opener = in_folder(g_get_user_runtime_dir(), config.identifier, "chromium-opener");
   if (Result<void> made = make_quiet_opener(opener); !made) return made.error();
   const char* path = std::getenv("PATH");

@@ -78,6 +78,12 @@ Result<void> keep_profile_preferences(const std::string& profile) {
     value = kept.value;
     changed = true;
   }
+  // Chromium remembers where its app windows were ("browser.app_window_placement", by
+  // the --app address) and opens them there again; VeloMir's own state file says how
+  // "main" opens, as in the WebKit engine, so Chromium's memory of it is forgotten.
+  if (auto browser = preferences.find("browser"); browser != preferences.end() && browser->is_object()) {
+    if (browser->erase("app_window_placement") > 0) changed = true;
+  }
   if (!changed) return {};
   return replace_file(path, preferences.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 0600);
 }

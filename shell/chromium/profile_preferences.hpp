@@ -2,7 +2,8 @@
 // switch reaches: no speculative connections (Chromium preconnects to an address a
 // navigation sets off to, before any request, and so would name the built-in pages'
 // host to a proxy, although every request there is answered by the controller), no
-// translation offers, and nothing of the user's sign-ins or forms kept by Chromium.
+// translation offers, nothing of the user's sign-ins or forms kept by Chromium, and no
+// window placement of Chromium's own (the app's state file says how "main" opens).
 #pragma once
 
 #include <string>

@@ -60,12 +60,14 @@ TEST_F(ProfilePreferences, AFreshProfileGetsThemInPrivateFolders) {
 }
 
 TEST_F(ProfilePreferences, WhatChromiumStoredStaysAndOddShapesAreReplaced) {
-  write_preferences(R"({"browser":{"window_placement":{"top":10}},"translate":true,
+  write_preferences(R"({"browser":{"window_placement":{"top":10},"app_window_placement":{"_crx_x":{"top":5}}},
+                        "translate":true,
                         "profile":{"password_manager_enabled":true,"name":"Persoon 1"},"net":{"x":1}})");
   ASSERT_TRUE(keep_profile_preferences(profile_));
   nlohmann::json preferences = read_preferences();
   expect_kept(preferences);
   EXPECT_EQ(preferences["browser"]["window_placement"]["top"], 10);
+  EXPECT_FALSE(preferences["browser"].contains("app_window_placement"));
   EXPECT_EQ(preferences["profile"]["name"], "Persoon 1");
   EXPECT_EQ(preferences["net"]["x"], 1);
 }
