@@ -190,10 +190,13 @@ std::string new_window_link_script() {
   addEventListener('pointerdown', pressed, true);
   addEventListener('keydown', pressed, true);
 
-  // A form sent to a new window of the page's own origin: a popup window named for it
-  // is opened from this world first (Chromium asks about it as about any), and the form
-  // goes there. A form for another site is left to Chromium, whose window for it never
-  // loads, and goes to the desktop by the rules.
+  // A form sent to a new window of the page's own origin: a popup window for it is
+  // opened from this world first (Chromium asks about it as about any), and the form
+  // goes there. A named target gets a window of that name, so the next form or link to
+  // the name finds it; a name some window or frame already has is found by window.open
+  // as the form would find it, and nothing opens. A form for `_blank` gets a name of
+  // its own for the moment it is sent. A form for another site is left to Chromium,
+  // whose window for it never loads, and goes to the desktop by the rules.
   const getter = (type, name) => Object.getOwnPropertyDescriptor(type.prototype, name).get;
   const action = getter(HTMLFormElement, 'action');
   const buttonAction = getter(HTMLButtonElement, 'formAction');
@@ -206,12 +209,17 @@ std::string new_window_link_script() {
     const holder = submitter && has(submitter, 'formtarget') ? submitter : form;
     const name = holder === form ? 'target' : 'formtarget';
     const target = has(holder, name) ? attribute(holder, name) : baseTarget();
-    if (target.trim().toLowerCase() !== '_blank') return;
+    const keyword = target.trim().toLowerCase();
+    if (own.has(keyword)) return;
     let sent = action.call(form);
     if (submitter && has(submitter, 'formaction')) {
       sent = (submitter instanceof HTMLButtonElement ? buttonAction : inputAction).call(submitter);
     }
     if (new URL(sent, baseURI.call(document)).origin !== location.origin) return;
+    if (keyword !== '_blank') {
+      window.open('', target, 'popup,persistent');
+      return;
+    }
     const windowName = 'velomir-form-' + crypto.randomUUID();
     if (!window.open('about:blank', windowName, 'popup,persistent')) return;
     const before = attribute(holder, name);

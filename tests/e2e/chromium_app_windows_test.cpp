@@ -3,9 +3,11 @@
 // document opens one app window (a popup with window features, a window of its own for a
 // link to a new window or window.open without features), always one of Chromium's popup
 // windows, never a tabbed browser window with its address bar; no click opens nothing;
-// opener and postMessage work both ways; an app window closes alone, and "main" still
-// ends the app; Chromium's right-click menu opens a link the app's way. Every wait is on
-// a page's report, a server's log or an X window.
+// a window opened under a name takes the next press to that name; another site's goes
+// to the desktop once per press; opener and postMessage work both ways, on another site
+// too; an app window closes alone, and "main" still ends the app; Chromium's right-click
+// menu opens a link the app's way. Every wait is on a page's report, a server's log or
+// an X window.
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -65,9 +67,24 @@ std::string block(const std::string& id, const std::string& attributes = "href=\
   return "<a id=\"" + id + "\" style=\"display:block;height:50px;width:600px\" " + attributes + ">" + id + "</a>";
 }
 
+// A form filling one block: its hidden fields and a button, the form's and the button's
+// attributes as given.
+std::string form_block(const std::string& attributes, const std::string& fields,
+                       const std::string& button_attributes = "") {
+  std::string html = "<form style=\"margin:0\" " + attributes + ">";
+  std::istringstream pairs(fields);
+  for (std::string pair; std::getline(pairs, pair, '&');) {
+    const std::size_t at = pair.find('=');
+    html += "<input type=\"hidden\" name=\"" + pair.substr(0, at) + "\" value=\"" + pair.substr(at + 1) + "\">";
+  }
+  return html + "<button style=\"display:block;height:50px;width:600px;margin:0;padding:0;border:0\" " +
+         button_attributes + ">form</button></form>";
+}
+
 // Says how it was opened and what its window shows around it: a tabbed browser window
 // has its tool bar above the page (innerHeight < outerHeight); one of Chromium's popup
-// windows is all page. It greets its opener, reports what
+// windows is all page. It says its window's name and how many pages that window has
+// loaded (its session storage is the window's own). It greets its opener, reports what
 // it hears, closes itself when its address says so and its opener has answered, and its
 // first block opens a popup of its own, its second a new window.
 constexpr const char* kOpenedPage = R"(<a id="popup" href="#" style="display:block;height:50px;width:600px">popup</a>
@@ -83,9 +100,11 @@ addEventListener('message', (event) => {
     if (location.search.includes('close')) window.close();
   });
 });
+const loads = Number(sessionStorage.getItem('loads') || 0) + 1;
+sessionStorage.setItem('loads', String(loads));
 addEventListener('load', () => report({
   opened: location.pathname + location.search, opener: window.opener !== null, inner: innerHeight,
-  outer: outerHeight }));
+  outer: outerHeight, name: window.name, loads }));
 if (window.opener) window.opener.postMessage({ hello: location.pathname + location.search }, '*');
 </script>)";
 
@@ -123,11 +142,12 @@ class ChromiumAppWindows : public ::testing::Test {
 
   // Clicks block `n` of a window's page, the window raised first: this display has no
   // window manager, and a new window covers the others.
-  void click_block(const std::string& window, int n, const std::string& modifier = "") {
+  // `button` 2 is the middle one.
+  void click_block(const std::string& window, int n, const std::string& modifier = "", int button = 1) {
     desktop.xdotool({"windowraise", window});
     std::vector<std::string> args{"mousemove", "--window", window, "100", std::to_string(25 + 50 * n)};
     if (!modifier.empty()) args.insert(args.end(), {"keydown", modifier});
-    args.insert(args.end(), {"click", "1"});
+    args.insert(args.end(), {"click", std::to_string(button)});
     if (!modifier.empty()) args.insert(args.end(), {"keyup", modifier});
     desktop.xdotool(args);
   }
@@ -228,24 +248,29 @@ TEST_F(ChromiumAppWindows, EveryNewWindowIsOneOfChromiumsPopupWindowsAndClosesAl
     const char* page;  // what the window opens, as its report names it
     bool opener;       // whether it has its opener
     const char* modifier = "";  // held for the click
+    int button = 1;
   };
   const std::vector<Way> ways = {
-      {"/app/child?link", false},          // a link to _blank: no opener, as browsers have it
-      {"/app/child?rel", true},            // a link to _blank with rel=opener
-      {"/app/child?named", true},          // a link to a window of its own name
-      {"/app/child?open", true},           // window.open without features
-      {"/app/child?jupyter", true},        // window.open(), then its address set
-      {"/app/child?features", true},       // window.open with features: a popup
-      {"/app/child?ctrl", false, "ctrl"},  // a link of the page's own, clicked with Ctrl
-      {"/app/child?form", true},           // a form to a new window (named for it: an opener)
+      {"/app/child?link", false},            // a link to _blank: no opener, as browsers have it
+      {"/app/child?rel", true},              // a link to _blank with rel=opener
+      {"/app/child?named", true},            // a link to a window of its own name
+      {"/app/child?open", true},             // window.open without features
+      {"/app/child?jupyter", true},          // window.open(), then its address set
+      {"/app/child?features", true},         // window.open with features: a popup
+      {"/app/child?ctrl", false, "ctrl"},    // a link of the page's own, clicked with Ctrl
+      {"/app/child?form", true},             // a form to a new window (named for it: an opener)
+      {"/app/child?middle", false, "", 2},   // a link of the page's own, clicked with the middle button
+      {"/app/child?shift", false, "shift"},  // ... with Shift
+      {"/app/child?noopener", false},        // window.open with noopener: no opener, still a window
+      {"/app/child?via=get", true},          // a form to a new window by GET
   };
   launch(block("link", "href=\"/app/child?link\" target=\"_blank\"") +
          block("rel", "href=\"/app/child?rel\" target=\"_blank\" rel=\"opener\"") +
          block("named", "href=\"/app/child?named\" target=\"notebook\"") +
          block("open") + block("jupyter") + block("features") + block("ctrl", "href=\"/app/child?ctrl\"") +
-         "<form method=\"post\" action=\"/app/child?form\" target=\"_blank\" style=\"margin:0\">"
-         "<input type=\"hidden\" name=\"note\" value=\"sent\"><button style=\"display:block;height:50px;"
-         "width:600px;margin:0;padding:0;border:0\">form</button></form>" + R"(<script>
+         form_block("method=\"post\" action=\"/app/child?form\" target=\"_blank\"", "note=sent") +
+         block("middle", "href=\"/app/child?middle\"") + block("shift", "href=\"/app/child?shift\"") +
+         block("noopener") + form_block("action=\"/app/child\" target=\"_blank\"", "via=get") + R"(<script>
 const on = (id, open) => document.getElementById(id).addEventListener('click', (event) => {
   event.preventDefault();
   open();
@@ -253,12 +278,13 @@ const on = (id, open) => document.getElementById(id).addEventListener('click', (
 on('open', () => window.open('/app/child?open'));
 on('jupyter', () => { const w = window.open(); if (w) w.location = '/app/child?jupyter'; });
 on('features', () => window.open('/app/child?features', '', 'popup'));
+on('noopener', () => report({ noopener: window.open('/app/child?noopener', '_blank', 'noopener') === null }));
 </script>)");
 
   for (std::size_t n = 0; n < ways.size(); ++n) {
     const Way& way = ways[n];
     SCOPED_TRACE(way.page);
-    click_block(main_window, static_cast<int>(n), way.modifier);
+    click_block(main_window, static_cast<int>(n), way.modifier, way.button);
     ASSERT_TRUE(eventually([&] { return opened(way.page).size() == 1; }, 30s)) << what_happened(*app, server);
     const Json report = opened(way.page).at(0);
     EXPECT_EQ(report["opener"], way.opener);
@@ -276,7 +302,74 @@ on('features', () => window.open('/app/child?features', '', 'popup'));
   }
   EXPECT_EQ(server.count("/app/child"), ways.size());
   EXPECT_EQ(posted_bodies(), std::vector<std::string>{"note=sent"});
+  EXPECT_EQ(reports_with(server, "noopener").at(0)["noopener"], true) << "window.open with noopener returns null";
   EXPECT_TRUE(desktop.handled_urls().empty());
+}
+
+// A window the page opens under a name of its own (a link, window.open, a form by GET or
+// POST, a button's formtarget) opens once; the next press to that name loads in that
+// same window, as a browser does, by whichever way it comes. The window's session
+// storage counts its pages: the second is its second. Closed, the name opens a new one.
+TEST_F(ChromiumAppWindows, ANamedWindowOpensOnceAndTheNextPressToItsNameLoadsThere) {
+  launch(block("link", "href=\"/app/child?link\" target=\"notebook-link\"") + block("open") +
+         form_block("method=\"get\" action=\"/app/child\" target=\"notebook-get\"", "via=get") +
+         form_block("method=\"post\" action=\"/app/child?post\" target=\"notebook-post\"", "note=post") +
+         form_block("method=\"post\" action=\"/app/child?button\"", "note=button",
+                    "formtarget=\"notebook-button\"") +
+         form_block("method=\"post\" action=\"/app/child?mixed-form\" target=\"notebook-mixed\"", "note=mixed") +
+         block("mixed-link", "href=\"/app/child?mixed-link\" target=\"notebook-mixed\"") + R"(<script>
+document.getElementById('open').addEventListener('click', (event) => {
+  event.preventDefault();
+  window.open('/app/child?open', 'notebook-open');
+});
+</script>)");
+  struct Named {
+    const char* name;  // the window's name
+    int first;         // the block pressed first, and the page it opens
+    const char* first_page;
+    int second;        // the block pressed next, and the page it loads in the same window
+    const char* second_page;
+  };
+  const std::vector<Named> cases = {
+      {"notebook-link", 0, "/app/child?link", 0, "/app/child?link"},
+      {"notebook-open", 1, "/app/child?open", 1, "/app/child?open"},
+      {"notebook-get", 2, "/app/child?via=get", 2, "/app/child?via=get"},
+      {"notebook-post", 3, "/app/child?post", 3, "/app/child?post"},
+      {"notebook-button", 4, "/app/child?button", 4, "/app/child?button"},
+      {"notebook-mixed", 5, "/app/child?mixed-form", 6, "/app/child?mixed-link"},
+  };
+  for (const Named& named : cases) {
+    SCOPED_TRACE(named.name);
+    click_block(main_window, named.first);
+    ASSERT_TRUE(eventually([&] { return opened(named.first_page).size() == 1; }, 30s)) << what_happened(*app, server);
+    const Json first = opened(named.first_page).at(0);
+    EXPECT_EQ(first["name"], named.name);
+    EXPECT_EQ(first["loads"], 1);
+    EXPECT_EQ(first["opener"], true);
+    EXPECT_EQ(first["inner"], first["outer"]) << "a tool bar above the page: " << first.dump();
+    std::vector<std::string> fresh = new_windows({main_window}, 2);
+    ASSERT_EQ(fresh.size(), 1u) << what_happened(*app, server);
+
+    const std::size_t seen = named.first == named.second ? 2 : 1;
+    click_block(main_window, named.second);
+    ASSERT_TRUE(eventually([&] { return opened(named.second_page).size() == seen; }, 30s))
+        << what_happened(*app, server);
+    const Json second = opened(named.second_page).back();
+    EXPECT_EQ(second["loads"], 2) << "not the same window: " << second.dump();
+    EXPECT_EQ(second["name"], named.name);
+    EXPECT_EQ(chromium_windows(desktop).size(), 2u);
+    desktop.close_window(fresh[0]);
+    ASSERT_TRUE(eventually([&] { return chromium_windows(desktop) == std::vector<std::string>{main_window}; }, 20s));
+  }
+  // The name's window has gone: the next press to it opens a new one.
+  click_block(main_window, 0);
+  ASSERT_TRUE(eventually([&] { return opened("/app/child?link").size() == 3; }, 30s)) << what_happened(*app, server);
+  EXPECT_EQ(opened("/app/child?link").back()["loads"], 1);
+  EXPECT_EQ(new_windows({main_window}, 2).size(), 1u);
+  EXPECT_EQ(posted_bodies(),
+            (std::vector<std::string>{"note=post", "note=post", "note=button", "note=button", "note=mixed"}));
+  EXPECT_TRUE(desktop.handled_urls().empty());
+  EXPECT_TRUE(app->running());
 }
 
 // Without a click the page opens nothing, whichever way it tries (window.open with or
@@ -324,6 +417,178 @@ report({ unasked: tried.filter((w) => w !== null).length });
   EXPECT_EQ(server.count("/app/child"), 2u) << what_happened(*app, server);
   EXPECT_TRUE(elsewhere.requests().empty());
   EXPECT_EQ(desktop.handled_urls().size(), 1u);
+  EXPECT_TRUE(app->running());
+}
+
+// Without a press no form reaches a new window, by requestSubmit (its submit event is
+// trusted) or submit(), to a name or to _blank; one press that sends a form twenty times
+// opens one window, and nothing is left for the press after it.
+TEST_F(ChromiumAppWindows, NoPressSendsAFormToANewWindowAndTwentySubmitsOfOnePressOpenOne) {
+  launch(form_block("id=\"unasked-named\" method=\"post\" action=\"/app/child?unasked\" target=\"unasked\"",
+                    "note=unasked-named") +
+         form_block("id=\"unasked-blank\" method=\"post\" action=\"/app/child?unasked\" target=\"_blank\"",
+                    "note=unasked-blank") +
+         form_block("id=\"named\" method=\"post\" action=\"/app/child?storm-named\" target=\"stormy\"",
+                    "note=storm-named") +
+         form_block("id=\"blank\" method=\"post\" action=\"/app/child?storm-blank\" target=\"_blank\"",
+                    "note=storm-blank") +
+         block("named-storm") + block("blank-storm") + block("after") + R"(<script>
+const form = (id) => document.getElementById(id);
+const storm = (id, sent) => document.getElementById(id).addEventListener('click', (event) => {
+  event.preventDefault();
+  for (let i = 0; i < 20; ++i) form(sent).requestSubmit();
+  report({ storm: id });
+});
+storm('named-storm', 'named');
+storm('blank-storm', 'blank');
+document.getElementById('after').addEventListener('click', (event) => {
+  event.preventDefault();
+  window.open('/app/child?after');
+});
+for (const id of ['unasked-named', 'unasked-blank']) {
+  form(id).requestSubmit();
+  form(id).submit();
+}
+report({ unasked: 'sent' });
+</script>)");
+  ASSERT_TRUE(find_report(server, "unasked", 20s));
+
+  struct Storm {
+    int block;
+    const char* page;
+    const char* body;
+  };
+  const std::vector<Storm> storms = {{4, "/app/child?storm-named", "note=storm-named"},
+                                     {5, "/app/child?storm-blank", "note=storm-blank"}};
+  for (const Storm& storm : storms) {
+    SCOPED_TRACE(storm.page);
+    click_block(main_window, storm.block);
+    ASSERT_TRUE(eventually([&] { return !opened(storm.page).empty(); }, 30s)) << what_happened(*app, server);
+    std::vector<std::string> fresh = new_windows({main_window}, 2);
+    ASSERT_EQ(fresh.size(), 1u) << what_happened(*app, server);
+    EXPECT_EQ(opened(storm.page).back()["loads"], 1);
+    desktop.close_window(fresh[0]);
+    ASSERT_TRUE(eventually([&] { return chromium_windows(desktop) == std::vector<std::string>{main_window}; }, 20s));
+  }
+  // Once the next press's window has loaded, any other window of the storms' would have.
+  click_block(main_window, 6);
+  ASSERT_TRUE(eventually([&] { return !opened("/app/child?after").empty(); }, 30s)) << what_happened(*app, server);
+  EXPECT_EQ(new_windows({main_window}, 2).size(), 1u);
+  EXPECT_TRUE(opened("/app/child?unasked").empty());
+  for (const std::string& body : posted_bodies()) {
+    EXPECT_TRUE(body == "note=storm-named" || body == "note=storm-blank") << body;
+  }
+  EXPECT_TRUE(desktop.handled_urls().empty());
+  EXPECT_TRUE(app->running());
+}
+
+// A new window for another site goes to the desktop, once for each press however the
+// page asks for it, and no window opens for it: a link to _blank or to a name, a
+// modified click on a link, window.open (twenty times in one press), a form by GET.
+TEST_F(ChromiumAppWindows, AnotherSitesNewWindowGoesToTheDesktopOncePerPress) {
+  TestServer elsewhere;
+  elsewhere.start();
+  const std::string away = elsewhere.origin();
+  launch(block("storm") + block("blank", "href=\"" + away + "/blank\" target=\"_blank\"") +
+         block("named", "href=\"" + away + "/named\" target=\"elsewhere\"") +
+         block("modified", "href=\"" + away + "/modified\"") +
+         form_block("action=\"" + away + "/form\" target=\"_blank\"", "q=velo") + R"(<script>
+document.getElementById('storm').addEventListener('click', (event) => {
+  event.preventDefault();
+  for (let i = 0; i < 20; ++i) window.open(')" + away + R"(/storm', '', i % 2 ? 'popup' : '');
+});
+</script>)");
+  struct Press {
+    int block;
+    const char* modifier;
+    int button;
+    std::string handed;
+  };
+  const std::vector<Press> presses = {
+      {0, "", 1, away + "/storm"},        {1, "", 1, away + "/blank"},        {1, "", 1, away + "/blank"},
+      {2, "", 1, away + "/named"},        {2, "", 1, away + "/named"},        {3, "ctrl", 1, away + "/modified"},
+      {3, "shift", 1, away + "/modified"}, {3, "", 2, away + "/modified"},    {4, "", 1, away + "/form?q=velo"},
+  };
+  std::vector<std::string> expected;
+  for (const Press& press : presses) {
+    SCOPED_TRACE(press.handed);
+    click_block(main_window, press.block, press.modifier, press.button);
+    expected.push_back(press.handed);
+    ASSERT_TRUE(eventually([&] { return desktop.handled_urls().size() >= expected.size(); }, 20s))
+        << what_happened(*app, server);
+    EXPECT_EQ(desktop.handled_urls(), expected);
+  }
+  // A window of the app's from a fresh press last: by then any other would have shown.
+  click_block(main_window, 1, "ctrl");
+  expected.push_back(away + "/blank");
+  ASSERT_TRUE(eventually([&] { return desktop.handled_urls().size() >= expected.size(); }, 20s));
+  EXPECT_EQ(desktop.handled_urls(), expected);
+  EXPECT_EQ(chromium_windows(desktop), std::vector<std::string>{main_window});
+  EXPECT_TRUE(elsewhere.requests().empty());
+  EXPECT_TRUE(app->running());
+}
+
+// An app window goes on to another site (a sign-in's way), a popup by its own script,
+// a new window by a link: it stays the same window of the app's, with its opener, and
+// a press in the other site's page opens the app's windows as before.
+TEST_F(ChromiumAppWindows, AnAppWindowGoesOnToAnotherSiteAndStaysTheAppsWindow) {
+  TestServer elsewhere;
+  // Another site, not just another port: Chromium loads it in another renderer.
+  const std::string away = "http://localhost:" + std::to_string(free_port());
+  elsewhere.http().Get("/away", [this](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(test_page(block("back", "href=\"" + server.origin() + "/app/child?from-away\" "
+                                                 "target=\"_blank\"") + R"(<script>
+addEventListener('message', (event) => report({ away: location.search, got: event.data }));
+addEventListener('load', () => report({ away: location.search, opener: window.opener !== null,
+                                        inner: innerHeight, outer: outerHeight }));
+if (window.opener) window.opener.postMessage({ hello: 'away' + location.search }, '*');
+</script>)"), "text/html");
+  });
+  elsewhere.start_on(std::stoi(away.substr(away.rfind(':') + 1)));
+  server.http().Get("/app/leave", [away](const httplib::Request& request, httplib::Response& response) {
+    response.set_header("Cache-Control", "no-store");
+    const std::string to = away + "/away?" + request.get_param_value("as");
+    response.set_content(test_page("<script>location.href = " + Json(to).dump() + ";</script>"), "text/html");
+  });
+  launch(block("popup") + block("window", "href=\"/app/leave?as=window\" target=\"_blank\" rel=\"opener\"") + R"(<script>
+document.getElementById('popup').addEventListener('click', (event) => {
+  event.preventDefault();
+  window.open('/app/leave?as=popup', 'signin', 'width=500,height=400');
+});
+</script>)");
+  auto away_reports = [&](const std::string& search, const char* key) {
+    std::vector<Json> found;
+    for (Json& report : reports_with(elsewhere, key)) {
+      if (report["away"] == search) found.push_back(std::move(report));
+    }
+    return found;
+  };
+  for (const char* as : {"popup", "window"}) {
+    SCOPED_TRACE(as);
+    const std::string search = std::string("?") + as;
+    click_block(main_window, as == std::string("popup") ? 0 : 1);
+    ASSERT_TRUE(eventually([&] { return !away_reports(search, "opener").empty(); }, 30s))
+        << what_happened(*app, elsewhere);
+    const Json loaded = away_reports(search, "opener").at(0);
+    EXPECT_EQ(loaded["opener"], true);
+    EXPECT_EQ(loaded["inner"], loaded["outer"]) << "a tool bar above the page: " << loaded.dump();
+    EXPECT_TRUE(eventually([&] { return heard("main", {{"hello", "away" + search}}); }, 20s));
+    std::vector<std::string> fresh = new_windows({main_window}, 2);
+    ASSERT_EQ(fresh.size(), 1u) << what_happened(*app, server);
+    EXPECT_EQ(desktop.window_property(fresh[0], "WM_CLASS"), desktop.window_property(main_window, "WM_CLASS"));
+
+    const std::size_t from_away = opened("/app/child?from-away").size();
+    click_block(fresh[0], 0);
+    ASSERT_TRUE(eventually([&] { return opened("/app/child?from-away").size() == from_away + 1; }, 30s))
+        << what_happened(*app, server);
+    std::vector<std::string> third = new_windows({main_window, fresh[0]}, 3);
+    ASSERT_EQ(third.size(), 1u);
+    desktop.close_window(third[0]);
+    desktop.close_window(fresh[0]);
+    ASSERT_TRUE(eventually([&] { return chromium_windows(desktop) == std::vector<std::string>{main_window}; }, 20s));
+  }
+  EXPECT_TRUE(desktop.handled_urls().empty());
   EXPECT_TRUE(app->running());
 }
 
