@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git ca-certificates
   libgtk-4-dev libwebkitgtk-6.0-dev libsoup-3.0-dev libenchant-2-dev
   libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libbrotli-dev
-  libicu-dev libpcre2-dev libglib2.0-dev libglib2.0-bin libgdk-pixbuf-2.0-dev libpng-dev libx11-dev
+  libicu-dev libpcre2-dev libglib2.0-dev libglib2.0-bin libgdk-pixbuf-2.0-dev libpng-dev libx11-dev libxcb1-dev
   libcpp-httplib-dev
   chromium chromium-l10n
   libgtest-dev libgmock-dev libbenchmark-dev

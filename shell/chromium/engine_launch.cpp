@@ -16,6 +16,7 @@
 #include "shell/chromium/quiet_opener.hpp"
 #include "shell/chromium/request_interception.hpp"
 #include "shell/chromium/target_roster.hpp"
+#include "shell/chromium/window_activation.hpp"
 #include "shell/chromium/window_state_file.hpp"
 
 namespace velomir::shell::chromium {
@@ -114,6 +115,7 @@ Result<std::unique_ptr<RunningEngine>> start_chromium(ChromiumApp& app, const We
   engine->roster = std::make_unique<TargetRoster>(app, connection, engine->blank_page);
   // The built-in pages hear of the network's return as they do on WebKitGTK.
   engine->network_return = std::make_unique<NetworkReturn>(app);
+  engine->activation = std::make_unique<WindowActivation>(app, engine->chromium.process.pid());
   return engine;
 }
 

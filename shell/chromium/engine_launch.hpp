@@ -23,6 +23,7 @@ class PagePermissions;
 class PrintPreviewGuard;
 class RequestInterception;
 class TargetRoster;
+class WindowActivation;
 
 // Members go in reverse order: the watchers' subscriptions before the connection.
 struct RunningEngine {
@@ -42,6 +43,8 @@ struct RunningEngine {
   // "main"'s size and state, as remembered and as it changes.
   std::unique_ptr<WindowGeometry> geometry;
   std::unique_ptr<ChromiumDownloads> downloads;
+  // The pages' focus kept true to the X server's activation of their windows.
+  std::unique_ptr<WindowActivation> activation;
 
   DevToolsConnection& connection() { return *chromium.connection; }
 };

@@ -2,7 +2,9 @@
 
 #include "shell/chromium/chromium_app.hpp"
 #include "shell/chromium/chromium_window.hpp"
+#include "shell/chromium/engine_launch.hpp"
 #include "shell/chromium/json_fields.hpp"
+#include "shell/chromium/window_activation.hpp"
 
 namespace velomir::shell::chromium {
 
@@ -38,6 +40,10 @@ void with_window_id(ChromiumWindow& window, std::function<void(ChromiumWindow&, 
 
 void refresh_window_state(ChromiumWindow& window) {
   with_window_id(window, [](ChromiumWindow&, int) {});
+  // The page's focus is kept true to its window's on X once that window is known.
+  if (auto app = window.chromium_app(); app && app->engine && app->engine->activation) {
+    app->engine->activation->window_changed(window);
+  }
 }
 
 void bring_window_to_front(ChromiumWindow& window) {
