@@ -49,8 +49,6 @@ constexpr std::string_view kKeys =
 constexpr std::string_view kEngineUiKeys =
     "WebKit-only UI: the GTK backend's select list and sign-in dialog "
     "(Chromium draws its own; its list by keys: WindowLife.*)";
-constexpr std::string_view kRefocus =
-    "not yet on Chromium: the page's focus back after another program unmapped and mapped the window";
 constexpr std::string_view kBlobTop = "not yet on Chromium: a frame's blob: page kept from the top";
 constexpr std::string_view kFrameToFile =
     "WebKit-only: WebKit ends the page's process for a frame's redirect to a local file";
@@ -101,7 +99,6 @@ constexpr WebKitOnly kWebKitOnly[] = {
     {"KeysWithWindowManager.*", kKeys},
     {"EngineUiKeys.ASelectListIsPickedWithArrowsAndReturn", kEngineUiKeys},
     {"EngineUiKeys.TheSignInDialogTakesTheKeyboardAndTabGoesRoundIt", kEngineUiKeys},
-    {"NotificationWindowStates.ShownExactlyWhenTheWindowIsNotInFrontOfTheUser", kRefocus},
     {"Navigation.BlobPageOfAFrameCantBecomeTheTopPage", kBlobTop},
     {"Navigation.ARefusedLoadIsNoOutage", kRedirectToFile},
 };
