@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/chromium/app_closing.hpp"
 #include "shell/chromium/builtin_pages.hpp"
 #include "shell/chromium/chromium_window.hpp"
 #include "shell/chromium/engine_launch.hpp"
@@ -15,7 +16,8 @@ std::shared_ptr<detail::AppCore> make_chromium_app(EngineSetup setup) {
   return std::make_shared<ChromiumApp>(std::move(setup));
 }
 
-ChromiumApp::ChromiumApp(EngineSetup setup) : setup_of_engine(std::move(setup)) {}
+ChromiumApp::ChromiumApp(EngineSetup setup)
+    : setup_of_engine(std::move(setup)), closing(std::make_unique<AppClosing>(*this)) {}
 
 ChromiumApp::~ChromiumApp() = default;
 

@@ -15,6 +15,7 @@
 
 namespace velomir::shell::chromium {
 
+class AppClosing;
 struct ChromiumWindow;
 struct RunningEngine;
 
@@ -36,9 +37,11 @@ struct ChromiumApp final : detail::AppCore {
   std::thread::id ui_thread;
   // Chromium and what watches it, from the first window on.
   std::unique_ptr<RunningEngine> engine;
-  // How the app ends: asked to stop (a signal), its main window closed, or neither.
+  // How the app ends: asked to stop (a signal), its last window closed, or neither.
   bool stopping = false;
-  bool main_window_gone = false;
+  bool windows_gone = false;
+  // Closing windows with their pages' say: the app's end from "main" or Ctrl+Q.
+  std::unique_ptr<AppClosing> closing;
   // How many app windows the web app has opened: each one's label ("app-<n>").
   unsigned app_windows_opened = 0;
   int exit_status = 0;
@@ -61,8 +64,11 @@ struct ChromiumApp final : detail::AppCore {
   void watch_stop_signals();
   // A stop signal: Chromium closes its windows, and the app ends with 0.
   void stop();
-  // The window's page target has gone (the user closed it): the app ends with it.
+  // The window's page target has gone (the user closed it): the popups kept with it go
+  // too; once "main" has, the others are asked, and the app ends with the last one.
   void window_gone(ChromiumWindow& window);
+  // A window is open that keeps the app going (a popup whose opener went doesn't).
+  bool has_open_window();
   // The pipe has ended: Chromium is reaped, and the loop ends.
   void engine_ended(const Error& why);
   // Something the app can't go on without failed: a line, then the loop ends with status.

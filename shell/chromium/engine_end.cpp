@@ -1,5 +1,6 @@
-// How the app ends on Chromium: its window closed (status 0), a stop signal (Chromium
-// closes its windows first, then 0), or Chromium gone by itself (a line and status 1).
+// How the app ends on Chromium: its last window closed (status 0), a stop signal
+// (Chromium closes its windows first, unasked, then 0), or Chromium gone by itself (a
+// line and status 1).
 // Whichever way, the app ends only once Chromium's browser process has, and none of its
 // helpers is left behind.
 #include <glib-unix.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "shell/chromium/app_closing.hpp"
 #include "shell/chromium/app_windows.hpp"
 #include "shell/chromium/chromium_app.hpp"
 #include "shell/chromium/chromium_window.hpp"
@@ -65,18 +67,35 @@ void ChromiumApp::window_gone(ChromiumWindow& window) {
   window.closed = true;
   window.ready = false;
   const bool main = window.rules().single_instance_role;
+  const std::string label = window.label;
   // The app's record held the last reference but one: the caller's.
-  forget_window(window.label);
-  // An app window goes alone, with the popups kept with it; closing "main" ends the app.
-  if (!main) return close_popups_of(*this, window);
-  if (main_window_gone) return;
-  main_window_gone = true;
-  // Closing "main" ends the app: whatever else Chromium shows (its developer tools) goes.
+  forget_window(label);
+  // The popups kept with it go with it, unasked.
+  close_popups_of(*this, window);
+  // Its place in the app's close; with "main" gone the others are asked now.
+  closing->window_gone(label, main);
+  if (windows_gone || stopping || has_open_window()) return;
+  windows_gone = true;
+  // The last window has gone: whatever else Chromium shows (its developer tools) goes.
   if (engine && engine->connection().is_open()) close_chromium(*this);
 }
 
+bool ChromiumApp::has_open_window() {
+  for (const auto& core : all_windows()) {
+    const ChromiumWindow& window = chromium_window(*core);
+    if (window.closed) continue;
+    // A popup whose opener has gone is closing with it.
+    if (window.rules().tied_to_opener) {
+      std::shared_ptr<ChromiumWindow> opener = window.opener.lock();
+      if (!opener || opener->closed) continue;
+    }
+    return true;
+  }
+  return false;
+}
+
 void ChromiumApp::engine_ended(const Error& why) {
-  const bool expected = stopping || main_window_gone;
+  const bool expected = stopping || windows_gone;
   std::optional<int> status;
   if (engine) {
     ChromiumProcess& process = engine->chromium.process;

@@ -4,6 +4,7 @@
 #include "shell/chromium/bridge_script.hpp"
 #include "shell/chromium/chromium_app.hpp"
 #include "shell/chromium/chromium_window.hpp"
+#include "shell/chromium/close_keys.hpp"
 #include "shell/chromium/input_reports.hpp"
 #include "shell/chromium/input_world.hpp"
 #include "shell/chromium/target_sessions.hpp"
@@ -35,6 +36,8 @@ void set_up_frame(ChromiumWindow& window, const AttachedTarget& attached) {
   window.frames[attached.session.value()] = std::move(frame);
   watch_script_target(window, target);
   watch_frame_targets(window, target);
+  // Ctrl+Q and Ctrl+W in the frame close as anywhere else in the window.
+  watch_frame_close_keys(window, target);
   SetupCommands commands = script_setup_commands(*app);
   commands.push_back(attach_frames_command());
   // In the order sent: the frame runs once its set-up is in place. A frame whose set-up
