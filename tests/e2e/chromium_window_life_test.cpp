@@ -17,6 +17,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/e2e/chromium_dialog.hpp"
 #include "tests/e2e/desktop_peers.hpp"
 #include "tests/e2e/web_app_server.hpp"
 
@@ -176,19 +177,10 @@ class WindowLife : public ::testing::Test {
   }
 
   // The colour of the window's pixel at (x, y), as "#RRGGBB".
-  std::string colour_at(int x, int y) const {
-    const std::string out = run({"import", "-window", window_, "-crop",
-                                 "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "txt:-"},
-                                desktop_.environment());
-    const auto hash = out.find('#', out.find('\n'));
-    return hash == std::string::npos ? "" : out.substr(hash, 7);
-  }
+  std::string colour_at(int x, int y) const { return e2e::colour_at(desktop_, window_, x, y); }
 
-  // Chromium draws its page dialogs (and its "Leave app?") into the window, at the
-  // middle of its top: shown when that spot is no longer the page's colour.
-  bool dialog_shown() const {
-    return colour_at(desktop_.window_size(window_).first / 2, 110) != kPageColour;
-  }
+  // Chromium draws its page dialogs (and its "Leave app?") into the window.
+  bool dialog_shown() const { return chromium_dialog_shown(desktop_, window_, kPageColour); }
   ::testing::AssertionResult wait_for_dialog(bool shown) const {
     if (eventually([&] { return dialog_shown() == shown; }, 20s)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << (shown ? "no dialog showed\n" : "the dialog stayed\n") << all_reports();
