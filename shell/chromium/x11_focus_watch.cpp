@@ -140,6 +140,13 @@ void X11FocusWatch::handle(const void* raw) {
       if (watched != watched_.end()) watched->second.mapped = true;
       return;
     }
+    case XCB_CONFIGURE_NOTIFY: {
+      // A top-level window moved or took its size: one not yet found may now be where
+      // Chromium says its window is.
+      const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+      if (configure->event == connection_->root && events_.windows_changed) events_.windows_changed();
+      return;
+    }
     case XCB_DESTROY_NOTIFY: {
       const auto* destroy = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
       if (destroy->event == destroy->window) watched_.erase(destroy->window);

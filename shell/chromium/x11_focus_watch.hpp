@@ -38,7 +38,8 @@ class X11FocusWatch {
     // A watched window was unmapped while it had the focus: the X server took the focus
     // away without a change Chromium acts on.
     std::function<void(XWindowId)> unmapped_with_focus;
-    // Top-level windows came or the active one changed: a window not yet found may be there.
+    // Top-level windows came, moved or the active one changed: a window not yet found may
+    // be there.
     std::function<void()> windows_changed;
   };
 
