@@ -45,6 +45,9 @@ struct X11FocusWatch::Connection {
 std::unique_ptr<X11FocusWatch> X11FocusWatch::connect(pid_t chromium, Events events) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return nullptr;
+  // In a Wayland session Chromium draws on Wayland; a connection would only start Xwayland.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland) return nullptr;
   auto connection = std::make_unique<Connection>();
   int screen_number = 0;
   connection->x = xcb_connect(display, &screen_number);

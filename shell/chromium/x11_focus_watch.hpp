@@ -43,7 +43,8 @@ class X11FocusWatch {
     std::function<void()> windows_changed;
   };
 
-  // Nothing without an X display (DISPLAY unset, or no server answers it).
+  // Nothing without an X display (DISPLAY unset, or no server answers it) or in a Wayland
+  // session (WAYLAND_DISPLAY set), where Chromium's windows aren't X windows.
   static std::unique_ptr<X11FocusWatch> connect(pid_t chromium, Events events);
   ~X11FocusWatch();
   X11FocusWatch(const X11FocusWatch&) = delete;
