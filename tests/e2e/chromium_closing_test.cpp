@@ -4,8 +4,11 @@
 // to lose is asked (Chromium's own "Leave app?", drawn inside that window) before the app
 // ends; staying keeps the window and its text, and for the close keys "main" too; a page
 // with nothing to lose closes unasked; Ctrl+Q and Ctrl+W close from a frame of another
-// site as well. Every wait is on something a peer saw (a page's report, an X window, a
-// pixel of the window, an exit); a deadline only ends a wait that would otherwise hang.
+// site as well; a stop signal ends every window unasked. Every wait is on something a
+// peer saw (a page's report, an X window, a pixel of the window, an exit); a deadline
+// only ends a wait that would otherwise hang.
+#include <signal.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -349,6 +352,34 @@ INSTANTIATE_TEST_SUITE_P(Ways, ChromiumClosingWithNothingToLose, ::testing::Valu
                            }
                            return name;
                          });
+
+// A stop signal ends the session: every window goes unasked, also while one of them asks.
+struct StopCase {
+  int signal;
+  bool while_asking;
+};
+
+class ChromiumClosingOnASignal : public ChromiumClosing, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ChromiumClosingOnASignal, EndsEveryWindowWithoutAsking) {
+  launch();
+  ASSERT_FALSE(HasFatalFailure());
+  open_notebook();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(type_into(notebook_, "schrift", "notitie", /*click_first=*/true));
+  if (GetParam().while_asking) {
+    const std::size_t from = server_.reports().size();
+    press(main_, "ctrl+q");
+    ASSERT_TRUE(reported("schrift", "asked", "notitie", from)) << all_reports();
+    ASSERT_TRUE(wait_for_dialog(notebook_, true));
+  }
+  kill(app_->pid(), GetParam().signal);
+  EXPECT_EQ(app_->wait(20s), std::optional<int>(0)) << all_reports();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ChromiumClosingOnASignal,
+                         ::testing::Values(StopCase{SIGTERM, false}, StopCase{SIGINT, false},
+                                           StopCase{SIGHUP, false}, StopCase{SIGTERM, true}));
 
 // The keyboard in a frame of another site (a process of Chromium's own): Ctrl+W and
 // Ctrl+Q close from there as anywhere in "main", the notebook asked first.
