@@ -2,6 +2,7 @@
 
 #include "shell/chromium/chromium_window.hpp"
 #include "shell/chromium/json_fields.hpp"
+#include "shell/chromium/top_document_hold.hpp"
 
 namespace velomir::shell::chromium {
 
@@ -33,19 +34,37 @@ bool replaces_web_page_with_opaque_document(const ChromiumWindow& window, const 
          (address.rfind("about:", 0) == 0 || address.rfind("data:", 0) == 0);
 }
 
+// The last page the rules admitted (its start page if none).
+void back_to_admitted(ChromiumWindow& window) {
+  window.go_to(window.admitted_top.empty() ? window.start_address : window.admitted_top);
+}
+
 // A document the rules were never asked about: they are asked now, and the window
-// leaves one they don't admit for the last page they did (its start page if none).
+// leaves one they don't admit for the last page they did.
 bool admitted_after_the_fact(ChromiumWindow& window, const std::string& address, const url::Url& page) {
-  if (same_document(address, window.admitted_top) || (!is_web_address(address) && page.scheme != "blob")) return true;
+  if (same_document(address, window.admitted_top) || !is_web_address(address)) return true;
   if (window.decide(page) == NavigationDecision::kAdmit) {
     window.admitted_top = address.substr(0, address.find('#'));
     return true;
   }
-  window.go_to(window.admitted_top.empty() ? window.start_address : window.admitted_top);
+  back_to_admitted(window);
   return false;
 }
 
-void committed(ChromiumWindow& window, const nlohmann::json& params) {
+void shown(ChromiumWindow& window, const std::string& address, const url::Url& page) {
+  window.shown_top = address;
+  if (window.page_load) window.page_load(page);
+}
+
+// A top document the hold stopped at its start (no request of it came to the guard,
+// and the rules don't let it through unasked): the window goes back to the page it
+// showed. Chromium can't load it again: a blob goes with the page that made it.
+void put_back_held(ChromiumWindow& window, const std::string& address) {
+  if (replaces_web_page_with_opaque_document(window, address)) return window.go_to(window.shown_top);
+  back_to_admitted(window);
+}
+
+void committed(ChromiumWindow& window, const std::shared_ptr<TopDocumentHold>& hold, const nlohmann::json& params) {
   const nlohmann::json& frame = object_field(params, "frame");
   // Frames' documents are their own business.
   if (frame.contains("parentId") || string_field(frame, "id") != window.target_id) return;
@@ -55,18 +74,22 @@ void committed(ChromiumWindow& window, const nlohmann::json& params) {
     // request is cancelled with the page left as it was.
     if (is_web_address(unreachable) && same_document(unreachable, window.admitted_top)) {
       (void)recovered_by_app(window, {PageFailure::Kind::kLoadFailed, unreachable});
+    } else if (!is_web_address(unreachable)) {
+      // An address without a request that Chromium couldn't load (a data: address it
+      // can't decode, a blob that is gone) isn't the web app's outage: its page comes back.
+      if (is_web_address(window.shown_top)) window.go_to(window.shown_top);
     }
     return;
   }
   const std::string address = string_field(frame, "url") + string_field(frame, "urlFragment");
+  Result<url::Url> page = url::parse(address);
+  if (page && was_held(*hold, address, *page)) return put_back_held(window, address);
   if (replaces_web_page_with_opaque_document(window, address)) {
     window.go_to(window.shown_top);
     return;
   }
-  Result<url::Url> page = url::parse(address);
   if (!page || !admitted_after_the_fact(window, address, *page)) return;
-  window.shown_top = address;
-  if (window.page_load) window.page_load(*page);
+  shown(window, address, *page);
 }
 
 // A dead renderer leaves Chromium's "Aw, snap" page in the window.
@@ -78,7 +101,9 @@ void crashed(ChromiumWindow& window) {
 }  // namespace
 
 void watch_page_failures(ChromiumWindow& window) {
-  window.subscribe("Page.frameNavigated", [&window](const nlohmann::json& params) { committed(window, params); });
+  std::shared_ptr<TopDocumentHold> hold = hold_top_documents(window);
+  window.subscribe("Page.frameNavigated",
+                   [&window, hold](const nlohmann::json& params) { committed(window, hold, params); });
   window.subscribe("Inspector.targetCrashed", [&window](const nlohmann::json&) { crashed(window); });
 }
 

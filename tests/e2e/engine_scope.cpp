@@ -49,11 +49,11 @@ constexpr std::string_view kKeys =
 constexpr std::string_view kEngineUiKeys =
     "WebKit-only UI: the GTK backend's select list and sign-in dialog "
     "(Chromium draws its own; its list by keys: WindowLife.*)";
-constexpr std::string_view kBlobTop = "not yet on Chromium: a frame's blob: page kept from the top";
 constexpr std::string_view kFrameToFile =
     "WebKit-only: WebKit ends the page's process for a frame's redirect to a local file";
 constexpr std::string_view kRedirectToFile =
-    "not yet on Chromium: a link to a data: address no page can show stops the web app";
+    "WebKit-only: the reconnect after WebKit ends the page's process for a redirect to a local file "
+    "(Chromium refuses the redirect and loads the page again, with no reconnect to count)";
 
 constexpr WebKitOnly kWebKitOnly[] = {
     // What only WebKit and the GTK backend have.
@@ -78,6 +78,7 @@ constexpr WebKitOnly kWebKitOnly[] = {
     {"TopFrameChannel.*", kTopFrameSocket},
     {"Printing.TheBridgesPrintNeedsNoPressAndTheAnswerDoesNotWaitForTheDialog", kGtkPrint},
     {"Navigation.AFrameRedirectedToALocalFileCantLoopTheWebApp", kFrameToFile},
+    {"Navigation.ARefusedLoadIsNoOutage", kRedirectToFile},
 
     // What the Chromium backend doesn't do yet; a line goes once its test passes there.
     {"AppWindows.APageTitleCantReorderTheHostInTheWindowTitle", kAppWindows},
@@ -99,8 +100,6 @@ constexpr WebKitOnly kWebKitOnly[] = {
     {"KeysWithWindowManager.*", kKeys},
     {"EngineUiKeys.ASelectListIsPickedWithArrowsAndReturn", kEngineUiKeys},
     {"EngineUiKeys.TheSignInDialogTakesTheKeyboardAndTabGoesRoundIt", kEngineUiKeys},
-    {"Navigation.BlobPageOfAFrameCantBecomeTheTopPage", kBlobTop},
-    {"Navigation.ARefusedLoadIsNoOutage", kRedirectToFile},
 };
 
 bool matches(std::string_view pattern, const std::string& test) {
