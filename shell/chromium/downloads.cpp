@@ -14,6 +14,8 @@
 #include "shell/files/download_destination.hpp"
 #include "shell/files/download_file.hpp"
 #include "shell/texts.hpp"
+#include "shell/user_activation.hpp"
+#include "url/url.hpp"
 
 namespace velomir::shell::chromium {
 
@@ -82,7 +84,13 @@ ChromiumDownloads::ChromiumDownloads(ChromiumApp& app, DevToolsConnection& conne
 }
 
 ChromiumDownloads::WindowRules& ChromiumDownloads::rules_of(const std::shared_ptr<ChromiumWindow>& window) {
-  // Rules of a window that has gone are dropped: its address may be a new window's.
+  // Rules of a window that has gone are dropped (its question with them), and its held
+  // downloads go: its address may be a new window's.
+  std::vector<std::string> orphaned;
+  for (const auto& [guid, download] : downloads_) {
+    if (download.held && download.window.expired()) orphaned.push_back(guid);
+  }
+  for (const std::string& guid : orphaned) release(guid, false);
   for (auto it = rules_.begin(); it != rules_.end();) {
     it = it->second.window.expired() ? rules_.erase(it) : std::next(it);
   }
@@ -91,36 +99,49 @@ ChromiumDownloads::WindowRules& ChromiumDownloads::rules_of(const std::shared_pt
   return rules;
 }
 
-bool ChromiumDownloads::may_go_on(ChromiumWindow& window, const std::string& frame_id, const std::string& url,
-                                  bool window_opened_for_it) {
-  if (window.closed || !DownloadAdmission::may_ever_download(url)) return false;
+ChromiumDownloads::Decision ChromiumDownloads::decide(ChromiumWindow& window, const std::string& frame_id,
+                                                      const std::string& url, bool window_opened_for_it) {
+  if (window.closed || !DownloadAdmission::may_ever_download(url)) return Decision::refuse;
   const std::uint64_t presses = window.activation.presses();
-  // Before the user's first press in the window, the page downloads nothing.
-  if (presses == 0) return false;
+  // Before the user's first press in the window, the page downloads nothing, and asks
+  // nothing.
+  if (presses == 0) return Decision::refuse;
   WindowRules& rules = rules_of(window.self.lock());
-  switch (rules.burst.admit(presses)) {
-    case BurstVerdict::start:
-      break;
-    case BurstVerdict::ask:
-      // Chromium takes no question of ours into its window, and its own one about many
-      // downloads doesn't act under the controller's download behaviour: the rest of
-      // the press's burst is refused, as if the user had said no.
-      rules.burst.answer(false, presses);
-      return false;
-    case BurstVerdict::hold:
-    case BurstVerdict::refuse:
-      return false;
-  }
-  // The press is fresh, unused, and came before the page set off to the address; or it
-  // opened the window whose first document this download is.
-  if (!window_opened_for_it && !window.activation.may_hand_off(url)) return false;
-  // Chromium says which frame started it: the press chose it there, and the top
-  // document's blobs must be its own.
-  const bool in_top_document = window_opened_for_it || frame_id == window.target_id;
-  rules.admission.remember_choice(url, in_top_document);
   const ExecutionContext* frame = frame_context(window, frame_id);
   const std::string page = window.shown_top.empty() ? window.admitted_top : window.shown_top;
-  return rules.admission.admit({url, "", page, frame ? frame->origin : ""});
+  const DownloadFacts facts{url, "", page, frame ? frame->origin : ""};
+  const auto now = std::chrono::steady_clock::now();
+  if (rules.first_started != presses) {
+    // The first of its press: the press is fresh, unused, and came before the page set
+    // off to the address; or it opened the window whose first document this download is.
+    if (!window_opened_for_it && !window.activation.may_hand_off(url)) return Decision::refuse;
+    // Chromium says which frame started it: the press chose it there, and the top
+    // document's blobs must be its own.
+    const bool in_top_document = window_opened_for_it || frame_id == window.target_id;
+    rules.admission.remember_choice(url, in_top_document);
+    if (!rules.admission.admit(facts)) return Decision::refuse;
+    rules.first_started = presses;
+    rules.burst_began = now;
+  } else if (!rules.admission.admit(facts)) {
+    // A later one of the same press is the page's own doing.
+    return Decision::refuse;
+  }
+  switch (rules.burst.admit(presses)) {
+    case BurstVerdict::start:
+      return Decision::go;
+    case BurstVerdict::ask:
+      // The question is the press's: a page can't bank a press to ask long after it.
+      if (now - rules.burst_began > UserActivation::kSpan) {
+        rules.burst.answer(false, presses);
+        return Decision::refuse;
+      }
+      return Decision::ask;
+    case BurstVerdict::hold:
+      return Decision::hold;
+    case BurstVerdict::refuse:
+      return Decision::refuse;
+  }
+  return Decision::refuse;
 }
 
 void ChromiumDownloads::will_begin(const nlohmann::json& params) {
@@ -139,20 +160,97 @@ void ChromiumDownloads::will_begin(const nlohmann::json& params) {
     }
   }
   Download& download = downloads_[guid];
-  if (!window || !may_go_on(*window, frame_id, string_field(params, "url"), opened_for_it)) {
+  const Decision decision =
+      window ? decide(*window, frame_id, string_field(params, "url"), opened_for_it) : Decision::refuse;
+  if (decision == Decision::refuse) {
     refuse(guid);
     return;
   }
   download.window = window;
   download.name = files::sanitize_download_name(string_field(params, "suggestedFilename"));
+  if (decision == Decision::go) {
+    (void)accept(guid, download);
+    return;
+  }
+  // Chromium goes on saving it into the staging folder, which only VeloMir reads; the
+  // answer decides whether it leaves it.
+  WindowRules& rules = rules_of(window);
+  std::size_t held = 0;
+  for (const auto& [other, kept] : downloads_) {
+    if (kept.held && kept.window.lock() == window) ++held;
+  }
+  if (held >= kMaxHeld) {
+    refuse(guid);
+    return;
+  }
+  download.held = true;
+  if (decision == Decision::ask) ask(window, rules);
+}
+
+bool ChromiumDownloads::accept(const std::string& guid, Download& download) {
   download.folder = files::downloads_folder();
   Result<std::string> partial = files::make_partial_folder(download.folder);
   if (!partial) {
     refuse(guid);
     tell(texts::kDownloadFailedTitle, download.name + ": " + texts::kDownloadFolderNotWritable);
-    return;
+    return false;
   }
   download.partial_folder = *partial;
+  return true;
+}
+
+void ChromiumDownloads::ask(const std::shared_ptr<ChromiumWindow>& window, WindowRules& rules) {
+  const Config& config = app_.context.config;
+  // The body names the page that asks, as the window shows it.
+  std::string asking = window->shown_top;
+  if (Result<url::Url> page = url::parse(window->shown_top); page && !page->origin().is_opaque()) {
+    asking = page->origin().serialize();
+  }
+  const ChromiumWindow* key = window.get();
+  rules.question = NotificationQuestion::ask(
+      {config.identifier, config.product_name, texts::kDownloadBurstQuestion, asking,
+       without_mnemonic(texts::kAllow), without_mnemonic(texts::kDeny)},
+      [this, key](bool yes) { answered(key, yes); });
+}
+
+void ChromiumDownloads::answered(const ChromiumWindow* window, bool yes) {
+  auto it = rules_.find(window);
+  if (it == rules_.end()) return;
+  WindowRules& rules = it->second;
+  std::shared_ptr<ChromiumWindow> open = rules.window.lock();
+  // The answer came from the desktop, not from a press in the page: the burst goes on
+  // under it until the user presses again.
+  rules.burst.answer(yes && open && !open->closed, open ? open->activation.presses() : 0);
+  // Dropped after its own answer: nothing more to take off the desktop.
+  std::unique_ptr<NotificationQuestion> done = std::move(rules.question);
+  std::vector<std::string> held;
+  for (const auto& [guid, download] : downloads_) {
+    if (download.held && download.window.lock().get() == window) held.push_back(guid);
+  }
+  for (const std::string& guid : held) release(guid, yes && open && !open->closed);
+}
+
+void ChromiumDownloads::release(const std::string& guid, bool allowed) {
+  auto it = downloads_.find(guid);
+  if (it == downloads_.end() || !it->second.held) return;
+  Download& download = it->second;
+  download.held = false;
+  const bool completed = download.completed;
+  if (!allowed || !accept(guid, download)) {
+    if (allowed) return end(guid);  // accept refused it and told the user
+    refuse(guid);
+    // Chromium tells nothing more of a finished one.
+    if (completed) end(guid);
+    return;
+  }
+  if (!completed) return;  // its last report saves it
+  struct stat info {};
+  if (lstat(staged_file(staging_, guid).c_str(), &info) != 0 && errno == ENOENT) {
+    download.awaiting_file = true;
+    return;
+  }
+  saved(download, guid);
+  end(guid);
 }
 
 void ChromiumDownloads::refuse(const std::string& guid) {
@@ -173,6 +271,19 @@ void ChromiumDownloads::progressed(const nlohmann::json& params) {
   if (!is_download_id(guid)) return;
   const std::string state = string_field(params, "state");
   auto it = downloads_.find(guid);
+  if (it != downloads_.end() && it->second.held) {
+    std::shared_ptr<ChromiumWindow> window = it->second.window.lock();
+    if (!window || window->closed) return release(guid, false);
+    if (state == "completed") {
+      // Kept in the staging folder until the answer comes.
+      it->second.completed = true;
+    } else if (state == "canceled") {
+      it->second.held = false;
+      remove_staged(staging_, guid);
+      end(guid);
+    }
+    return;
+  }
   if (state != "completed" && state != "canceled") {
     if (it == downloads_.end() || !it->second.refused) return;
     if (it->second.cancel_again) {

@@ -4,9 +4,12 @@
 // (shell/download_admission.hpp, shell/download_burst.hpp, the window's presses), cancels
 // the rest, and gives a complete file its name in the user's Downloads folder without
 // replacing anything. Chromium shows no download bar of ours, so the user hears of every
-// saved or failed download through a notification.
+// saved or failed download through a notification. A burst from one press asks once, in
+// a notification with two actions (notification_question.hpp): its downloads go on into
+// the staging folder meanwhile, and reach Downloads only if the answer is yes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -19,6 +22,7 @@
 
 #include "shell/chromium/devtools_connection.hpp"
 #include "shell/chromium/download_staging.hpp"
+#include "shell/chromium/notification_question.hpp"
 #include "shell/download_admission.hpp"
 #include "shell/download_burst.hpp"
 
@@ -42,10 +46,18 @@ class ChromiumDownloads {
     std::weak_ptr<ChromiumWindow> window;
     DownloadAdmission admission;
     DownloadBurst burst;
+    // The press whose first download started last, and when.
+    std::uint64_t first_started = 0;
+    std::chrono::steady_clock::time_point burst_began{};
+    // The burst's question while it is open.
+    std::unique_ptr<NotificationQuestion> question;
   };
+  enum class Decision { go, hold, ask, refuse };
   struct Download {
     std::weak_ptr<ChromiumWindow> window;
     bool refused = false;
+    bool held = false;           // waits for the answer to its burst's question
+    bool completed = false;      // Chromium finished it while it was held
     bool cancel_again = false;   // Chromium didn't know it yet when it was cancelled
     bool awaiting_file = false;  // reported complete before its file was in place
     std::string name;            // the file's name, made safe
@@ -56,9 +68,18 @@ class ChromiumDownloads {
   void will_begin(const nlohmann::json& params);
   void progressed(const nlohmann::json& params);
   // Whether the download of `url`, started in `frame_id` of `window` (or as the first
-  // document of a window `window` opened for it), may go on.
-  bool may_go_on(ChromiumWindow& window, const std::string& frame_id, const std::string& url,
-                 bool window_opened_for_it);
+  // document of a window `window` opened for it), may go on, waits for the burst's
+  // question (asking it first), or is refused.
+  Decision decide(ChromiumWindow& window, const std::string& frame_id, const std::string& url,
+                  bool window_opened_for_it);
+  // The download will be saved: its place in the Downloads folder is made. False when
+  // there is none (the download is then refused, and the user told).
+  bool accept(const std::string& guid, Download& download);
+  void ask(const std::shared_ptr<ChromiumWindow>& window, WindowRules& rules);
+  // The user's answer to the burst question of `window`.
+  void answered(const ChromiumWindow* window, bool yes);
+  // A held download goes on, or goes.
+  void release(const std::string& guid, bool allowed);
   void refuse(const std::string& guid);
   // A name appeared in the staging folder (StagingWatch).
   void appeared(const std::string& name, bool whole);
@@ -74,6 +95,8 @@ class ChromiumDownloads {
   std::string staging_;
   std::map<const ChromiumWindow*, WindowRules> rules_;
   std::map<std::string, Download> downloads_;  // by Chromium's id
+  // Held downloads of one window, at most: the rest of a burst past this is refused.
+  static constexpr std::size_t kMaxHeld = 100;
   // The latest ids that ended, oldest first: a file of theirs that Chromium makes late goes.
   std::set<std::string> ended_;
   std::deque<std::string> ended_order_;

@@ -3,6 +3,8 @@
 // Downloads folder (named in user-dirs.dirs) and the recording notification server on a
 // private session bus. Chromium shows no bar of VeloMir's, so the tests watch what the
 // user gets: the files in Downloads, and the notification of each saved or failed one.
+// A burst from one press asks once, in a notification with two actions, which the tests
+// answer through the server as the user's click would (or close, as a dismissal does).
 // A refused download is proven gone by a later one that arrives: Chromium tells of
 // downloads in the order they begin.
 #include <sys/stat.h>
@@ -11,12 +13,14 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include "config/app_config.hpp"
+#include "shell/texts.hpp"
 #include "tests/e2e/download_pages.hpp"
 #include "tests/e2e/web_app_fixture.hpp"
 #include "tests/fixtures/notification_server/notification_server_process.hpp"
@@ -65,7 +69,7 @@ class ChromiumDownloads : public ::testing::Test {
                "/chromium/velomir-downloads";
     auto notifications = NotificationServerProcess::start(
         fixture_binary("velomir-test-notification-server"), desktop_.bus(), desktop_.home() + "/notifications.log",
-        NotifyReplies::answer);
+        NotifyReplies::answer, test_fixtures::BodyMarkup::unsupported, test_fixtures::Actions::supported);
     ASSERT_TRUE(notifications) << notifications.error().message;
     notifications_ = std::move(notifications.value());
   }
@@ -109,13 +113,47 @@ class ChromiumDownloads : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  // The notifications so far, as "summary|body".
+  static bool is_question(const Json& record) {
+    const Json actions = record.value("actions", Json::array());
+    return std::find(actions.begin(), actions.end(), Json("yes")) != actions.end();
+  }
+  // The notifications that tell of a download so far, as "summary|body".
   std::vector<std::string> told() const {
     std::vector<std::string> lines;
     for (const Json& record : notifications_->recorded()) {
-      lines.push_back(record.value("summary", "") + "|" + record.value("body", ""));
+      if (!is_question(record)) lines.push_back(record.value("summary", "") + "|" + record.value("body", ""));
     }
     return lines;
+  }
+  // The burst questions so far.
+  std::vector<Json> questions() const {
+    std::vector<Json> asked;
+    for (const Json& record : notifications_->recorded()) {
+      if (is_question(record)) asked.push_back(record);
+    }
+    return asked;
+  }
+  bool asked_at_least(std::size_t count) const {
+    return eventually([&] { return questions().size() >= count; }, kSaved);
+  }
+
+  // The user's answer to a question: "yes" (Toestaan), "no" (Weigeren), or "closed":
+  // the notification closed without either.
+  void answer(const Json& question, const std::string& how) {
+    const std::uint32_t id = question.at("id").get<std::uint32_t>();
+    if (how != "closed") {
+      auto clicked = notifications_->click(id, how, "");
+      ASSERT_TRUE(clicked) << clicked.error().message;
+      return;
+    }
+    Environment env = desktop_.environment();
+    env["DBUS_SESSION_BUS_ADDRESS"] = desktop_.bus();
+    int status = -1;
+    run({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications", "--object-path",
+         "/org/freedesktop/Notifications", "--method", "org.freedesktop.Notifications.CloseNotification",
+         std::to_string(id)},
+        env, &status);
+    ASSERT_EQ(status, 0);
   }
   bool told_at_least(std::size_t count) const {
     return eventually([&] { return told().size() >= count; }, kSaved);
@@ -245,54 +283,137 @@ TEST_F(ChromiumDownloads, SuggestedNamesBecomeOneSafeFileNameInDownloads) {
   EXPECT_FALSE(exists(desktop_.home() + "/.bashrc"));
 }
 
-// A download the page starts by itself saves nothing: before any press, and after the
-// press it had was used by another download. Each is followed by a clicked one, which
-// arrives; the page's own never does, and nothing of it stays in the staging folder.
-TEST_F(ChromiumDownloads, ADownloadWithoutAPressOfItsOwnIsRefusedAndLeavesNothing) {
+// Before the user's first press the page downloads nothing and asks nothing: a frame's
+// download, a blob, a storm of 50. A clicked one then arrives, and only it; nothing of
+// the page's own stays in the staging folder.
+TEST_F(ChromiumDownloads, ADownloadWithoutAnyPressIsRefusedWithoutAQuestion) {
   ASSERT_TRUE(launch());
   const std::vector<std::pair<Json, std::string>> unpressed = {
-      {{{"action", "inframe"}, {"href", "/files/named?id=1&name=zelf-1.txt"}}, "before any press"},
-      {{{"action", "blob"}, {"text", "uit een blob"}, {"name", "zelf-2.txt"}}, "a blob, after a used press"},
-      {{{"action", "inframe"}, {"href", "/files/named?id=3&name=zelf-3.txt"}}, "after a used press"},
+      {{{"action", "inframe"}, {"href", "/files/named?id=1&name=zelf-1.txt"}}, "a frame's download"},
+      {{{"action", "blob"}, {"text", "uit een blob"}, {"name", "zelf-2.txt"}}, "a blob"},
+      {{{"action", "burst"}, {"count", 50}, {"into", "sink"}}, "a storm"},
   };
-  int clicked = 0;
   for (const auto& [step, what] : unpressed) {
     SCOPED_TRACE(what);
-    const int asked = asked_->named;
     act(step);
-    // The server has answered the page's own request before the user clicks.
-    if (step.contains("href")) {
-      ASSERT_TRUE(eventually([&] { return asked_->named > asked; }, kSaved));
-    }
-    ++clicked;
-    const std::string name = "geklikt-" + std::to_string(clicked) + ".txt";
-    click_link("/files/named?id=" + std::to_string(clicked) + "&name=" + name);
-    ASSERT_TRUE(saved(name, "body of " + std::to_string(clicked)));
   }
-  EXPECT_EQ(listing(), (std::vector<std::string>{"geklikt-1.txt", "geklikt-2.txt", "geklikt-3.txt"}));
+  ASSERT_TRUE(app_->wait_for_events("burst done", 1, std::chrono::seconds(120)));
+  // The server has answered the page's own requests.
+  ASSERT_TRUE(eventually([&] { return asked_->named >= 1 && asked_->bursts > 10; }, kSaved))
+      << asked_->named << " " << asked_->bursts;
+  click_link("/files/named?id=4&name=geklikt.txt");
+  ASSERT_TRUE(saved("geklikt.txt", "body of 4"));
+  EXPECT_EQ(listing(), std::vector<std::string>{"geklikt.txt"});
   EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
-  ASSERT_TRUE(told_at_least(3));
-  EXPECT_EQ(told(), (std::vector<std::string>{"Download voltooid|geklikt-1.txt", "Download voltooid|geklikt-2.txt",
-                                              "Download voltooid|geklikt-3.txt"}));
+  ASSERT_TRUE(told_at_least(1));
+  EXPECT_EQ(told(), std::vector<std::string>{"Download voltooid|geklikt.txt"});
+  EXPECT_TRUE(questions().empty()) << notifications_->recorded().size();
   EXPECT_TRUE(desktop_.handled_urls().empty());
 }
 
-// One click, then 30 downloads 50 ms apart: the click's own is saved, the rest of the
-// burst refused (Chromium takes no question of VeloMir's). The next click's download
-// arrives as usual.
-TEST_F(ChromiumDownloads, AStormFromOneClickSavesItsFirstAndRefusesTheRest) {
+// A download the page starts by itself after its press was used by the press's own
+// download is the press's burst: it asks, once. Closed unanswered, nothing of it
+// arrives, and the page's next one of that press is refused without a question; after
+// the next click, "Toestaan" lets the page's own through.
+TEST_F(ChromiumDownloads, APageDownloadAfterAUsedPressAsksAndOnlyAYesLetsItThrough) {
   ASSERT_TRUE(launch());
-  act({{"action", "burst"}, {"count", 30}, {"on_click", true}, {"into", "sink"}});
-  click_page();
-  ASSERT_TRUE(app_->wait_for_events("burst done", 1, std::chrono::seconds(120)));
-  ASSERT_TRUE(saved("burst-0.txt", "stuk 0\n"));
-  click_link("/files/verslag");
-  ASSERT_TRUE(saved("verslag.txt", "Verslag van de wedstrijd\n"));
-  EXPECT_EQ(listing(), (std::vector<std::string>{"burst-0.txt", "verslag.txt"}));
-  EXPECT_GT(asked_->bursts.load(), 10) << "the page's downloads did not reach the server";
+  click_link("/files/named?id=1&name=geklikt-1.txt");
+  ASSERT_TRUE(saved("geklikt-1.txt", "body of 1"));
+  act({{"action", "blob"}, {"text", "uit een blob"}, {"name", "zelf-1.txt"}});
+  ASSERT_TRUE(asked_at_least(1));
+  answer(questions().at(0), "closed");
+  const int asked = asked_->named;
+  act({{"action", "inframe"}, {"href", "/files/named?id=2&name=zelf-2.txt"}});
+  ASSERT_TRUE(eventually([&] { return asked_->named > asked; }, kSaved));
+
+  click_link("/files/named?id=3&name=geklikt-2.txt");
+  ASSERT_TRUE(saved("geklikt-2.txt", "body of 3"));
+  act({{"action", "blob"}, {"text", "toegestaan"}, {"name", "zelf-3.txt"}});
+  ASSERT_TRUE(asked_at_least(2));
+  answer(questions().at(1), "yes");
+  ASSERT_TRUE(saved("zelf-3.txt", "toegestaan"));
+
+  EXPECT_EQ(listing(), (std::vector<std::string>{"geklikt-1.txt", "geklikt-2.txt", "zelf-3.txt"}));
   EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
-  ASSERT_TRUE(told_at_least(2));
-  EXPECT_EQ(told(), (std::vector<std::string>{"Download voltooid|burst-0.txt", "Download voltooid|verslag.txt"}));
+  EXPECT_EQ(questions().size(), 2u);
+  ASSERT_TRUE(told_at_least(3));
+  EXPECT_EQ(told(), (std::vector<std::string>{"Download voltooid|geklikt-1.txt", "Download voltooid|geklikt-2.txt",
+                                              "Download voltooid|zelf-3.txt"}));
+}
+
+// The burst file's number: "burst-7.txt" and "burst-7 (2).txt" are both 7's.
+std::string burst_number(const std::string& name) {
+  const std::size_t end = name.find_first_of(" .", 6);
+  return name.substr(6, end - 6);
+}
+
+// One click, then 50 downloads 50 ms apart, three times: the click's own is saved at
+// once, the rest of its burst waits for one question (never 50). "Weigeren", or the
+// question closed unanswered, saves nothing more of that burst; "Toestaan" saves every
+// one the page asked the server for, each beside the others under a name of its own,
+// and the user's own file of the first one's name stays as it was. The next click's
+// download arrives without a question.
+TEST_F(ChromiumDownloads, AStormFromOneClickAsksOnceAndItsAnswerCountsForThatBurst) {
+  write_file(path("burst-0.txt"), "van de gebruiker");
+  ASSERT_TRUE(launch());
+  const std::string origin = app_->origin();
+  const std::vector<std::string> answers = {"no", "closed", "yes"};
+  std::size_t downloads_told = 0;
+  for (std::size_t round = 0; round < answers.size(); ++round) {
+    SCOPED_TRACE(answers[round]);
+    const std::vector<std::string> before = listing();
+    const int asked_before = asked_->bursts;
+    act({{"action", "burst"}, {"count", 50}, {"on_click", true}, {"into", "sink"}});
+    click_page();
+    ASSERT_TRUE(asked_at_least(round + 1)) << app_->velomir().stderr_text();
+    ASSERT_EQ(questions().size(), round + 1) << "more than one question for a burst";
+    const Json question = questions().at(round);
+    EXPECT_EQ(question.value("summary", ""), shell::texts::kDownloadBurstQuestion);
+    EXPECT_EQ(question.value("body", ""), origin);
+    EXPECT_EQ(question.value("actions", Json()), (Json{"yes", "Toestaan", "no", "Weigeren"}));
+    answer(question, answers[round]);
+    ASSERT_TRUE(app_->wait_for_events("burst done", round + 1, std::chrono::seconds(120)));
+    // The next click: every download of the burst began before its own.
+    const std::string next = "volgende-" + std::to_string(round) + ".txt";
+    click_link("/files/named?id=" + std::to_string(round) + "&name=" + next);
+    ASSERT_TRUE(saved(next, "body of " + std::to_string(round)))
+        << questions().size() << " questions; staged: " << ::testing::PrintToString(staged());
+
+    const int burst_asked = asked_->bursts - asked_before;
+    EXPECT_GT(burst_asked, 10) << "the page's downloads did not reach the server";
+    auto burst_files = [&] {
+      std::vector<std::string> added;
+      for (const std::string& name : listing()) {
+        if (name.rfind("burst-", 0) == 0 && std::find(before.begin(), before.end(), name) == before.end()) {
+          added.push_back(name);
+        }
+      }
+      return added;
+    };
+    const std::size_t expected = answers[round] == "yes" ? static_cast<std::size_t>(burst_asked) : 1u;
+    ASSERT_TRUE(eventually([&] { return burst_files().size() >= expected; }, kSaved))
+        << burst_files().size() << " of " << expected << "\n" << app_->velomir().stderr_text();
+    EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
+    const std::vector<std::string> added = burst_files();
+    EXPECT_EQ(added.size(), expected) << ::testing::PrintToString(added);
+    std::set<std::string> numbers;
+    for (const std::string& name : added) {
+      numbers.insert(burst_number(name));
+      EXPECT_EQ(read_file(path(name)), "stuk " + burst_number(name) + "\n") << name;
+    }
+    EXPECT_EQ(numbers.size(), added.size()) << "a file of the burst saved twice";
+    if (answers[round] != "yes") EXPECT_EQ(numbers, std::set<std::string>{"0"});
+    downloads_told += added.size() + 1;
+    ASSERT_TRUE(told_at_least(downloads_told));
+    EXPECT_EQ(told().size(), downloads_told);
+  }
+  EXPECT_EQ(questions().size(), answers.size());
+  // Each burst's first download took the next free name beside the user's file.
+  EXPECT_EQ(read_file(path("burst-0.txt")), "van de gebruiker");
+  for (const char* name : {"burst-0 (1).txt", "burst-0 (2).txt", "burst-0 (3).txt"}) {
+    EXPECT_EQ(read_file(path(name)), "stuk 0\n") << name;
+  }
+  EXPECT_TRUE(desktop_.handled_urls().empty());
 }
 
 // The server stops half-way: the user is told, the user's own file of that name stays,
