@@ -23,6 +23,11 @@ struct Freed {
 
 // What X's focus events mean for a window's own focus, as Chromium reads them: a change
 // within the window, towards the pointer's window or during a grab says nothing of it.
+// ICCCM's WM_STATE values.
+constexpr std::uint32_t kWithdrawnState = 0;
+constexpr std::uint32_t kNormalState = 1;
+constexpr std::uint32_t kIconicState = 3;
+
 bool tells_window_focus(std::uint8_t detail, std::uint8_t mode) {
   return detail != XCB_NOTIFY_DETAIL_INFERIOR && detail != XCB_NOTIFY_DETAIL_POINTER &&
          mode != XCB_NOTIFY_MODE_GRAB && mode != XCB_NOTIFY_MODE_UNGRAB;
@@ -36,6 +41,7 @@ struct X11FocusWatch::Connection {
   xcb_atom_t active_window = XCB_ATOM_NONE;
   xcb_atom_t client_list = XCB_ATOM_NONE;
   xcb_atom_t wm_pid = XCB_ATOM_NONE;
+  xcb_atom_t wm_state = XCB_ATOM_NONE;
 
   ~Connection() {
     if (x) xcb_disconnect(x);
@@ -57,13 +63,14 @@ std::unique_ptr<X11FocusWatch> X11FocusWatch::connect(pid_t chromium, Events eve
   if (!screens.rem) return nullptr;
   connection->root = screens.data->root;
 
-  const char* names[] = {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST", "_NET_WM_PID"};
-  xcb_intern_atom_cookie_t cookies[3];
-  for (int i = 0; i < 3; ++i) {
+  const char* names[] = {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST", "_NET_WM_PID", "WM_STATE"};
+  xcb_intern_atom_cookie_t cookies[4];
+  for (int i = 0; i < 4; ++i) {
     cookies[i] = xcb_intern_atom(connection->x, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
   }
-  xcb_atom_t* atoms[] = {&connection->active_window, &connection->client_list, &connection->wm_pid};
-  for (int i = 0; i < 3; ++i) {
+  xcb_atom_t* atoms[] = {&connection->active_window, &connection->client_list, &connection->wm_pid,
+                         &connection->wm_state};
+  for (int i = 0; i < 4; ++i) {
     Freed reply(xcb_intern_atom_reply(connection->x, cookies[i], nullptr));
     if (!reply) return nullptr;
     *atoms[i] = reply->atom;
@@ -130,7 +137,14 @@ void X11FocusWatch::handle(const void* raw) {
       const bool had = watched->second.focused;
       watched->second.mapped = false;
       watched->second.focused = false;
-      if (had && events_.unmapped_with_focus) events_.unmapped_with_focus(unmap->window);
+      if (!had) return;
+      // A window manager minimizes by unmapping too: its verdict on the window comes next.
+      std::optional<std::uint32_t> state = manager_state(unmap->window);
+      if (state == kNormalState) {
+        watched->second.awaiting_manager = true;
+      } else if (!state && events_.unmapped_with_focus) {
+        events_.unmapped_with_focus(unmap->window);
+      }
       return;
     }
     case XCB_MAP_NOTIFY: {
@@ -140,7 +154,10 @@ void X11FocusWatch::handle(const void* raw) {
         return;
       }
       auto watched = watched_.find(map->window);
-      if (watched != watched_.end()) watched->second.mapped = true;
+      if (watched != watched_.end()) {
+        watched->second.mapped = true;
+        watched->second.awaiting_manager = false;
+      }
       return;
     }
     case XCB_CONFIGURE_NOTIFY: {
@@ -157,7 +174,26 @@ void X11FocusWatch::handle(const void* raw) {
     }
     case XCB_PROPERTY_NOTIFY: {
       const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      if (property->atom == connection_->wm_state) {
+        auto watched = watched_.find(property->window);
+        if (watched == watched_.end() || !watched->second.awaiting_manager) return;
+        std::optional<std::uint32_t> state = manager_state(property->window);
+        if (state == kNormalState) return;
+        // Iconic: minimized, which Chromium hears of by itself. Gone: withdrawn.
+        watched->second.awaiting_manager = false;
+        if (!state && events_.unmapped_with_focus) events_.unmapped_with_focus(property->window);
+        return;
+      }
       if (property->window != connection_->root) return;
+      if (property->atom == connection_->active_window) {
+        // The window manager may name the active window after the focus has come: the
+        // window is active only now.
+        std::optional<XWindowId> active = active_window();
+        auto watched = active ? watched_.find(*active) : watched_.end();
+        if (watched != watched_.end() && watched->second.focused && events_.focus_gained) {
+          events_.focus_gained(*active);
+        }
+      }
       if (property->atom == connection_->active_window || property->atom == connection_->client_list) {
         if (events_.windows_changed) events_.windows_changed();
       }
@@ -173,6 +209,22 @@ std::optional<std::uint32_t> X11FocusWatch::cardinal_property(XWindowId window, 
       connection_->x, xcb_get_property(connection_->x, 0, window, atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
   if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.reply) < 4) return std::nullopt;
   return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.reply));
+}
+
+std::optional<XWindowId> X11FocusWatch::active_window() {
+  std::vector<XWindowId> active = window_list_property(connection_->root, connection_->active_window);
+  if (active.empty()) return std::nullopt;
+  return active.front();
+}
+
+std::optional<std::uint32_t> X11FocusWatch::manager_state(XWindowId window) {
+  Freed reply(xcb_get_property_reply(
+      connection_->x, xcb_get_property(connection_->x, 0, window, connection_->wm_state, connection_->wm_state, 0, 2),
+      nullptr));
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.reply) < 4) return std::nullopt;
+  const std::uint32_t state = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.reply));
+  if (state == kWithdrawnState) return std::nullopt;
+  return state;
 }
 
 std::vector<XWindowId> X11FocusWatch::window_list_property(XWindowId window, std::uint32_t atom) {
@@ -213,7 +265,8 @@ std::vector<XWindowPlace> X11FocusWatch::chromium_windows() {
 
 void X11FocusWatch::watch(XWindowId window) {
   xcb_connection_t* x = connection_->x;
-  const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  const std::uint32_t mask =
+      XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
   Freed error(xcb_request_check(x, xcb_change_window_attributes_checked(x, window, XCB_CW_EVENT_MASK, &mask)));
   if (error) return;
   // Its state now, after the selection: any change from here on comes as an event.
@@ -241,19 +294,16 @@ bool X11FocusWatch::has_focus(XWindowId window) const {
 bool X11FocusWatch::is_active(XWindowId window) {
   xcb_connection_t* x = connection_->x;
   auto focus_cookie = xcb_get_input_focus(x);
-  auto active_cookie = xcb_get_property(x, 0, connection_->root, connection_->active_window, XCB_ATOM_WINDOW, 0, 1);
   auto attributes_cookie = xcb_get_window_attributes(x, window);
   Freed focus(xcb_get_input_focus_reply(x, focus_cookie, nullptr));
-  Freed active(xcb_get_property_reply(x, active_cookie, nullptr));
   Freed attributes(xcb_get_window_attributes_reply(x, attributes_cookie, nullptr));
+  std::optional<XWindowId> active = active_window();
   read_events();
   if (!focus || focus->focus != window || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
     return false;
   }
   // Without a window manager that keeps it, the input focus alone says which is active.
-  if (!active || active->type == XCB_ATOM_NONE) return true;
-  return active->format == 32 && xcb_get_property_value_length(active.reply) >= 4 &&
-         *static_cast<const xcb_window_t*>(xcb_get_property_value(active.reply)) == window;
+  return !active || *active == window;
 }
 
 void X11FocusWatch::tell_focus_lost(XWindowId window) {
@@ -262,8 +312,12 @@ void X11FocusWatch::tell_focus_lost(XWindowId window) {
   auto attributes_cookie = xcb_get_window_attributes(x, window);
   Freed focus(xcb_get_input_focus_reply(x, focus_cookie, nullptr));
   Freed attributes(xcb_get_window_attributes_reply(x, attributes_cookie, nullptr));
+  const bool minimized = manager_state(window) == kIconicState;
   read_events();
-  if (!focus || !attributes || focus->focus == window || attributes->map_state == XCB_MAP_STATE_VIEWABLE) return;
+  if (!focus || !attributes || focus->focus == window || attributes->map_state == XCB_MAP_STATE_VIEWABLE ||
+      minimized) {
+    return;
+  }
   // Chromium clears its window's focus at the unmapping without telling the window's
   // views, so its page stays focused; a focus-in and a focus-out make it act on the loss.
   for (std::uint8_t type : {std::uint8_t{XCB_FOCUS_IN}, std::uint8_t{XCB_FOCUS_OUT}}) {

@@ -33,10 +33,12 @@ struct XWindowPlace {
 class X11FocusWatch {
  public:
   struct Events {
-    // A watched window has been given the input focus.
+    // A watched window has been given the input focus, or, having it, has been named
+    // the active window by the window manager.
     std::function<void(XWindowId)> focus_gained;
-    // A watched window was unmapped while it had the focus: the X server took the focus
-    // away without a change Chromium acts on.
+    // A watched window was unmapped while it had the focus, and not minimized: the X
+    // server took the focus away without a change Chromium acts on. Under a window
+    // manager, told once the manager has withdrawn the window.
     std::function<void(XWindowId)> unmapped_with_focus;
     // Top-level windows came, moved or the active one changed: a window not yet found may
     // be there.
@@ -62,7 +64,8 @@ class X11FocusWatch {
   bool has_focus(XWindowId window) const;
   // Tells Chromium's window that it lost the focus: a focus-in and a focus-out, as the
   // X server would send them, so Chromium acts on the loss it missed. Only while the
-  // window neither is mapped nor has the focus.
+  // window neither is mapped, nor minimized, nor has the focus: a minimized window that
+  // Chromium takes for active again is restored by Chromium.
   void tell_focus_lost(XWindowId window);
 
  private:
@@ -70,12 +73,19 @@ class X11FocusWatch {
   struct Watched {
     bool focused = false;
     bool mapped = true;
+    // Unmapped with the focus while a window manager had it: minimized or withdrawn?
+    bool awaiting_manager = false;
   };
   X11FocusWatch(std::unique_ptr<Connection> connection, pid_t chromium, Events events);
 
   void read_events();
   void handle(const void* event);
   std::optional<std::uint32_t> cardinal_property(XWindowId window, std::uint32_t atom);
+  // The root's _NET_ACTIVE_WINDOW; none without a window manager that keeps it.
+  std::optional<XWindowId> active_window();
+  // The ICCCM state the window manager gave the window (1 normal, 3 iconic); none when
+  // no window manager manages it (or has withdrawn it).
+  std::optional<std::uint32_t> manager_state(XWindowId window);
   std::vector<XWindowId> window_list_property(XWindowId window, std::uint32_t atom);
 
   std::unique_ptr<Connection> connection_;
