@@ -77,6 +77,7 @@ void run_steps(const Desktop& desktop, const std::string& unfocus_command, const
   EXPECT_TRUE(received(*notifications.value(), shown));
 }
 
+// A minimized window stays minimized and an unmapped one unmapped until the user asks.
 TEST(ChromiumWindowActivation, RestoredFromMinimizedThePageHasTheFocusAgain) {
   Desktop desktop;
   WindowManager window_manager(desktop);
@@ -95,6 +96,7 @@ TEST(ChromiumWindowActivation, RestoredFromMinimizedThePageHasTheFocusAgain) {
          EXPECT_EQ(wm_state(desktop, window), "Iconic");
        }, {{"visibility", "hidden"}}, true},
       {"restored from minimized", [&] {
+         EXPECT_EQ(wm_state(desktop, window), "Iconic") << "restored before the user asked";
          activate(window);
          EXPECT_EQ(wm_state(desktop, window), "Normal");
        }, kInFront, false},
@@ -102,12 +104,25 @@ TEST(ChromiumWindowActivation, RestoredFromMinimizedThePageHasTheFocusAgain) {
       {"active again", [&] { activate(window); }, kInFront, false},
       {"minimized again", [&] { desktop.xdotool({"windowminimize", "--sync", window}); }, {{"visibility", "hidden"}},
        true},
-      {"restored again", [&] { activate(window); }, kInFront, false},
+      {"restored again", [&] {
+         EXPECT_EQ(wm_state(desktop, window), "Iconic") << "restored before the user asked";
+         activate(window);
+       }, kInFront, false},
+      {"unmapped", [&] {
+         desktop.xdotool({"windowunmap", "--sync", window});
+         EXPECT_EQ(map_state(desktop, window), "IsUnMapped");
+       }, kUnfocused, true},
+      {"mapped and active", [&] {
+         EXPECT_EQ(map_state(desktop, window), "IsUnMapped") << "mapped again before the user asked";
+         desktop.xdotool({"windowmap", "--sync", window});
+         activate(window);
+       }, kInFront, false},
   };
   run_steps(desktop, "windowactivate", other.id(), steps);
 }
 
-// With no window manager the X input focus alone says which window is active.
+// With no window manager the X input focus alone says which window is active, and an
+// unmapped window stays unmapped.
 TEST(ChromiumWindowActivation, WithoutAWindowManagerAnUnmappedWindowLosesTheFocus) {
   Desktop desktop;
   PlainWindow other(desktop, "Another application");
@@ -126,6 +141,7 @@ TEST(ChromiumWindowActivation, WithoutAWindowManagerAnUnmappedWindowLosesTheFocu
          EXPECT_EQ(map_state(desktop, window), "IsUnMapped");
        }, kUnfocused, true},
       {"mapped and focused", [&] {
+         EXPECT_EQ(map_state(desktop, window), "IsUnMapped") << "mapped again before the user asked";
          desktop.xdotool({"windowmap", "--sync", window});
          focus(window);
        }, kInFront, false},
