@@ -34,25 +34,30 @@ std::string top_document_hold_script(const HoldExceptions& exceptions) {
     window.stop();
     return;
   }
-  // Chromium shows its error page in place of the page for a data: address it can't
-  // decode; one it can becomes a download or is refused by Chromium itself. Decoding
-  // it here first keeps the page as it was for the one and starts the others again.
+  // Chromium shows its error page in place of the page for a data: address whose
+  // base64 it can't decode (one it can is a download, or a page Chromium refuses by
+  // itself): such a navigation is cancelled before it leaves the page. Decoded as
+  // Chromium does: percent-escapes first, then base64 that forgives whitespace.
   if (typeof navigation !== 'object' || navigation === null) return;
-  let passing = '';
+  const decodes = (address) => {
+    const comma = address.indexOf(',');
+    if (comma < 0) return false;
+    if (!/;[ \t\n\f\r]*base64[ \t\n\f\r]*$/i.test(address.slice('data:'.length, comma))) return true;
+    const body = address.slice(comma + 1).split('#')[0].replace(/%([0-9a-fA-F]{2})/g,
+        (escape, hex) => String.fromCharCode(parseInt(hex, 16)));
+    try {
+      atob(body);
+      return true;
+    } catch (error) {
+      return false;
+    }
+  };
   navigation.addEventListener('navigate', (event) => {
     const to = event.destination.url;
-    if (!to.startsWith('data:') || event.destination.sameDocument || !event.cancelable ||
-        event.downloadRequest !== null || event.formData !== null) return;
-    if (to === passing) {
-      passing = '';
-      return;
+    if (to.startsWith('data:') && event.cancelable && !event.destination.sameDocument &&
+        event.downloadRequest === null && !decodes(to)) {
+      event.preventDefault();
     }
-    event.preventDefault();
-    const replace = event.navigationType === 'replace';
-    fetch(to).then((answer) => answer.arrayBuffer()).then(() => {
-      passing = to;
-      if (replace) location.replace(to); else location.assign(to);
-    }, () => {});
   });
 })();
 )JS";

@@ -31,10 +31,9 @@ struct HoldExceptions {
 bool is_held_at_top(const std::string& text, const url::Url& address, const HoldExceptions& exceptions);
 
 // The world's script for `exceptions`: in a top document the rule holds, it stops the
-// document before the page's own scripts. In any other top document, it keeps the
-// page's own navigations to a data: address Chromium can't decode from leaving the page
-// on Chromium's error page: such a navigation is cancelled, and one that decodes is
-// started again as it was.
+// document before the page's own scripts. In any other top document, it cancels the
+// page's own navigations to a data: address whose base64 Chromium can't decode, which
+// would put Chromium's error page in the page's place; any other data: address goes on.
 std::string top_document_hold_script(const HoldExceptions& exceptions);
 
 }  // namespace velomir::shell::chromium

@@ -1,7 +1,14 @@
 // Top documents that come without a request the guard could judge first (a blob page, a
 // data: address): the web app's own blob page shows at the top and runs once; a data:
-// address no page can show leaves the web app as it was when the web app goes there,
-// and running when a frame of another site sends the top there.
+// address no page can show leaves the web app as it was when the web app goes there
+// (one that decodes is still a download), and running when a frame of another site
+// sends the top there.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "tests/e2e/navigation_fixture.hpp"
@@ -9,7 +16,29 @@
 namespace velomir::e2e {
 namespace {
 
-class TopDocuments : public Navigation {};
+class TopDocuments : public Navigation {
+ protected:
+  // The user's Downloads folder, named in user-dirs.dirs before the app starts.
+  std::string downloads_folder() {
+    const std::string folder = desktop.home() + "/Downloads";
+    mkdir(folder.c_str(), 0755);
+    std::ofstream(desktop.environment().at("XDG_CONFIG_HOME") + "/user-dirs.dirs")
+        << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+    return folder;
+  }
+};
+
+// The texts of the files in `folder`.
+std::vector<std::string> texts_in(const std::string& folder) {
+  std::vector<std::string> texts;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::ostringstream text;
+    text << std::ifstream(entry.path()).rdbuf();
+    texts.push_back(text.str());
+  }
+  return texts;
+}
 
 TEST_F(TopDocuments, TheWebAppsOwnBlobPageShowsAtTheTopAndRunsOnce) {
   // After a real click the web app puts a page of its own, made as a blob, at the top.
@@ -54,6 +83,18 @@ document.getElementById('script').addEventListener('click', (event) => {
   EXPECT_TRUE(keeps_running()) << what_happened(*app, server);
   EXPECT_EQ(handed_off_until_control(100, 125, kControl), std::vector<std::string>{kControl});
   EXPECT_EQ(requests_to(server, "/app/").size(), 1u) << what_happened(*app, server);
+}
+
+TEST_F(TopDocuments, AClickedDataLinkThatDecodesStillDownloads) {
+  // A link to a data: address of a type no page shows, without a download attribute.
+  const std::string folder = downloads_folder();
+  serve_web_app(server, R"(<a style="display:block;height:50px;width:600px" href="data:application/octet-stream;base64,dWl0IGVlbiBkYXRhLWFkcmVz">data</a>)" +
+                            std::string(kAlive));
+  launch();
+  click(100, 25);
+  EXPECT_TRUE(eventually([&] { return texts_in(folder) == std::vector<std::string>{"uit een data-adres"}; }, 30s));
+  EXPECT_TRUE(keeps_running());
+  EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
 }
 
 TEST_F(TopDocuments, AFramesDataAddressNoPageCanShowLeavesTheWebAppRunning) {
