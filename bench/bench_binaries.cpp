@@ -13,6 +13,12 @@ std::string velomir_under_test() {
   return chosen && *chosen ? chosen : e2e::velomir_binary();
 }
 
+std::optional<std::string> baseline_binary() {
+  const char* chosen = std::getenv("VELOMIR_BENCH_BASELINE");
+  if (!chosen || !*chosen) return std::nullopt;
+  return std::string(chosen);
+}
+
 std::string reference_window_binary() {
   const char* chosen = std::getenv("VELOMIR_BENCH_REFERENCE");
   return chosen && *chosen ? chosen : VELOMIR_REFERENCE_WINDOW;

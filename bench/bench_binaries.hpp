@@ -10,6 +10,9 @@ namespace velomir::bench {
 // another build, say one with changed settings, against the same references).
 std::string velomir_under_test();
 
+// A second velomir binary to measure beside the first (VELOMIR_BENCH_BASELINE), if named.
+std::optional<std::string> baseline_binary();
+
 // velomir-reference-window, or the program named by VELOMIR_BENCH_REFERENCE (a wrapper
 // that traces it, say).
 std::string reference_window_binary();

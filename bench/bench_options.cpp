@@ -28,6 +28,8 @@ std::optional<BenchOptions> parse_bench_options(int argc, char** argv, std::stri
       options.idle = std::chrono::milliseconds(value);
     } else if (name == "--calls" && value > 0) {
       options.calls = static_cast<int>(value);
+    } else if (name == "--chromium-only" && value <= 1) {
+      options.chromium_only = value == 1;
     } else {
       error = "unknown option or bad value: " + name;
       return std::nullopt;

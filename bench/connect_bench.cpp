@@ -52,9 +52,11 @@ std::optional<double> paired_launch_ratio(const std::vector<Trial>& mine, const 
 
 // The place of every contender in the run, for the comparisons printed at the end.
 struct Places {
-  std::size_t velomir = 0;
-  std::size_t reference = 1;
+  std::optional<std::size_t> velomir;
+  std::optional<std::size_t> reference;
   std::optional<std::size_t> velomir_chromium;
+  std::optional<std::size_t> baseline_chromium;
+  std::optional<std::size_t> baseline_chromium_https;
   std::optional<std::size_t> chromium_fresh;
   std::optional<std::size_t> chromium_kept;
   std::optional<std::size_t> velomir_chromium_https;
@@ -92,9 +94,11 @@ void print_engine_comparison(const std::vector<std::vector<Trial>>& results,
   };
   launch_row("launch, loopback (median ms)", places.velomir_chromium, places.chromium_fresh, true);
   launch_row("  against a kept Chromium profile", places.velomir_chromium, places.chromium_kept, false);
+  launch_row("  the baseline binary, loopback", places.baseline_chromium, places.chromium_fresh, false);
   if (https) {
     launch_row("launch, https, 40 ms round trip", places.velomir_chromium_https, places.chromium_fresh_https, true);
     launch_row("  against a kept Chromium profile", places.velomir_chromium_https, places.chromium_kept_https, false);
+    launch_row("  the baseline binary, https", places.baseline_chromium_https, places.chromium_fresh_https, false);
   }
   pss_row("idle PSS, whole tree, loopback (MiB)", places.velomir_chromium, places.chromium_fresh, true);
   pss_row("  against a kept Chromium profile", places.velomir_chromium, places.chromium_kept, false);
@@ -120,21 +124,32 @@ int run(const BenchOptions& options) {
   std::vector<std::string> same_argv{reference_window_binary()};
   same_argv.insert(same_argv.end(), same.reference_args.begin(), same.reference_args.end());
   same_argv.push_back(web_app);
-  std::vector<Contender> contenders{
-      {"velomir", {velomir_under_test()}, {{"VELOMIR_SERVER", server->origin()}}},
-      {"reference: " + same.description, same_argv, same.env},
-      {"reference: default renderers", {reference_window_binary(), web_app}, {}},
-  };
+  std::vector<Contender> contenders;
   Places places;
+  if (!options.chromium_only) {
+    places.velomir = contenders.size();
+    contenders.push_back({"velomir", {velomir_under_test()}, {{"VELOMIR_SERVER", server->origin()}}});
+    places.reference = contenders.size();
+    contenders.push_back({"reference: " + same.description, same_argv, same.env});
+    contenders.push_back({"reference: default renderers", {reference_window_binary(), web_app}, {}});
+  }
   const std::optional<std::string> chromium = chromium_binary();
+  if (options.chromium_only && !chromium) {
+    std::cerr << "--chromium-only needs chromium\n";
+    return 1;
+  }
+  // Another velomir binary on the Chromium engine in the same rounds (VELOMIR_BENCH_BASELINE),
+  // so that a change is measured against what it changes, beside the same app mode.
+  const std::optional<std::string> baseline = baseline_binary();
   // A profile Chromium has never seen at every launch (a mkdtemp template), and one kept
   // from launch to launch, as VeloMir keeps its own.
   const std::string fresh_profile = desktop.home() + "/chromium-XXXXXX";
   const std::string kept_profile = desktop.home() + "/chromium-profile";
-  auto velomir_on_chromium = [](const std::string& name, const std::string& origin, e2e::Environment env) {
+  auto velomir_on_chromium = [](const std::string& name, const std::string& origin, e2e::Environment env,
+                                const std::string& binary = velomir_under_test()) {
     env["VELOMIR_SERVER"] = origin;
     env["VELOMIR_ENGINE"] = "chromium";
-    return Contender{name, {velomir_under_test()}, std::move(env)};
+    return Contender{name, {binary}, std::move(env)};
   };
   if (chromium) {
     places.chromium_fresh = contenders.size();
@@ -143,6 +158,10 @@ int run(const BenchOptions& options) {
     contenders.push_back({"chromium --app, profile kept", chromium_app_argv(*chromium, web_app, kept_profile), {}});
     places.velomir_chromium = contenders.size();
     contenders.push_back(velomir_on_chromium("velomir (chromium engine)", server->origin(), {}));
+    if (baseline) {
+      places.baseline_chromium = contenders.size();
+      contenders.push_back(velomir_on_chromium("baseline (chromium engine)", server->origin(), {}, *baseline));
+    }
   }
 
   // The same web app over HTTPS with a round trip, for the two on Chromium.
@@ -175,6 +194,11 @@ int run(const BenchOptions& options) {
                             chromium_app_argv(*chromium, address, kept_profile + "-https"), trusted->env});
       places.velomir_chromium_https = contenders.size();
       contenders.push_back(velomir_on_chromium("velomir (chromium engine), https 40 ms", origin, trusted->env));
+      if (baseline) {
+        places.baseline_chromium_https = contenders.size();
+        contenders.push_back(
+            velomir_on_chromium("baseline (chromium engine), https 40 ms", origin, trusted->env, *baseline));
+      }
     }
   }
 
@@ -214,10 +238,15 @@ int run(const BenchOptions& options) {
                  "processes keep their sandbox)\n";
   }
 
-  auto velomir_launch = median_launch_ms(results[places.velomir]);
-  auto reference_launch = median_launch_ms(results[places.reference]);
-  auto velomir_pss = median_pss_mib(results[places.velomir]);
-  auto reference_pss = median_pss_mib(results[places.reference]);
+  if (!places.velomir || !places.reference) {
+    print_engine_comparison(results, places, relay != nullptr);
+    std::cout << "\n" << load_average() << "\n";
+    return 0;
+  }
+  auto velomir_launch = median_launch_ms(results[*places.velomir]);
+  auto reference_launch = median_launch_ms(results[*places.reference]);
+  auto velomir_pss = median_pss_mib(results[*places.velomir]);
+  auto reference_pss = median_pss_mib(results[*places.reference]);
   if (!velomir_launch || !reference_launch) {
     std::cout << "\nno comparison: some contender never got ready\n";
     return 1;

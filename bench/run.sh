@@ -3,10 +3,12 @@
 # Each benchmark measures VeloMir and its reference in the same run, on one virtual
 # display; their full output is kept in $build/bench-results/.
 #
-#   bench/run.sh [--runs N] [--warmup N] [--idle-ms N] [--calls N]
+#   bench/run.sh [--runs N] [--warmup N] [--idle-ms N] [--calls N] [--chromium-only 1]
 #
 # VELOMIR_BUILD_DIR picks the build folder (default build/); VELOMIR_BENCH_BINARY
-# measures another velomir binary against the same references. With Chromium installed,
+# measures another velomir binary against the same references, and VELOMIR_BENCH_BASELINE
+# runs a second one on the Chromium engine in the same rounds (a change against what it
+# changes). --chromium-only 1 leaves the launch benchmark's WebKitGTK contenders out. With Chromium installed,
 # velomir_connect_bench also runs VeloMir on its Chromium engine beside Chromium's app
 # mode, over loopback and over HTTPS with a 40 ms round trip (that part needs openssl and
 # NSS's certutil, Debian's libnss3-tools, and says so when they are missing). On a shared
