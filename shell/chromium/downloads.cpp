@@ -76,6 +76,10 @@ ChromiumDownloads::ChromiumDownloads(ChromiumApp& app, DevToolsConnection& conne
       "Browser.downloadWillBegin", [this](const nlohmann::json& params) { will_begin(params); }));
   subscriptions_.push_back(connection_.subscribe(
       "Browser.downloadProgress", [this](const nlohmann::json& params) { progressed(params); }));
+  // A window that goes takes its open question off the desktop, and its held downloads.
+  subscriptions_.push_back(connection_.subscribe("Target.targetDestroyed", [this](const nlohmann::json& params) {
+    window_gone(string_field(params, "targetId"));
+  }));
   connection_.send("Browser.setDownloadBehavior",
                    {{"behavior", "allowAndName"}, {"downloadPath", staging_}, {"eventsEnabled", true}},
                    [this](Result<nlohmann::json> answer) {
@@ -211,6 +215,17 @@ void ChromiumDownloads::ask(const std::shared_ptr<ChromiumWindow>& window, Windo
       {config.identifier, config.product_name, texts::kDownloadBurstQuestion, asking,
        without_mnemonic(texts::kAllow), without_mnemonic(texts::kDeny)},
       [this, key](bool yes) { answered(key, yes); });
+}
+
+void ChromiumDownloads::window_gone(const std::string& target_id) {
+  for (auto& [key, rules] : rules_) {
+    std::shared_ptr<ChromiumWindow> window = rules.window.lock();
+    if (rules.question && (!window || window->target_id == target_id)) {
+      rules.question.reset();
+      answered(key, false);
+      return;
+    }
+  }
 }
 
 void ChromiumDownloads::answered(const ChromiumWindow* window, bool yes) {

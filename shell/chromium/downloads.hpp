@@ -76,6 +76,8 @@ class ChromiumDownloads {
   // there is none (the download is then refused, and the user told).
   bool accept(const std::string& guid, Download& download);
   void ask(const std::shared_ptr<ChromiumWindow>& window, WindowRules& rules);
+  // The page target `target_id` is gone: a question of its window is no.
+  void window_gone(const std::string& target_id);
   // The user's answer to the burst question of `window`.
   void answered(const ChromiumWindow* window, bool yes);
   // A held download goes on, or goes.
