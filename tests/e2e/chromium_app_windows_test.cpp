@@ -116,6 +116,13 @@ addEventListener('message', (event) => {
 });
 </script>)";
 
+// "main" says when it has a click beside its blocks.
+constexpr const char* kTakesClicks = R"(<script>
+addEventListener('click', (event) => {
+  if (event.isTrusted && event.clientX > 650) report({ takes_clicks: true });
+});
+</script>)";
+
 class ChromiumAppWindows : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -133,18 +140,34 @@ class ChromiumAppWindows : public ::testing::Test {
   }
 
   void launch(const std::string& body_html) {
-    serve_web_app(server, body_html + kAnswering + "<script>report({ main: 'loaded' })</script>");
+    serve_web_app(server, body_html + kAnswering + kTakesClicks + "<script>pageOnScreen.then(() => report({ main: 'loaded' }))</script>");
     app = desktop.launch_velomir({{"VELOMIR_ENGINE", "chromium"}, {"VELOMIR_SERVER", server.origin()}});
     ASSERT_TRUE(find_report(server, "main", 40s)) << what_happened(*app, server);
     ASSERT_TRUE(eventually([&] { return chromium_windows(desktop).size() == 1; }, 10s));
     main_window = chromium_windows(desktop).front();
+    // Chromium passes no input to a page it hasn't shown yet: a click beside the blocks,
+    // again each second, until the page has one.
+    ASSERT_TRUE(eventually([&] {
+      desktop.xdotool({"mousemove", "--window", main_window, "700", "10", "click", "1"});
+      return !reports_with(server, "takes_clicks").empty();
+    }, 30s, 1s)) << what_happened(*app, server);
   }
 
   // Clicks block `n` of a window's page, the window raised first: this display has no
   // window manager, and a new window covers the others.
-  // `button` 2 is the middle one.
+  // `button` 2 is the middle one; 0 is the keyboard: the block's link is given the focus
+  // (pressed, and let go beside it: no click; a link that can't be dragged, or that
+  // would be a drag) and Return is pressed, with `modifier`.
   void click_block(const std::string& window, int n, const std::string& modifier = "", int button = 1) {
     desktop.xdotool({"windowraise", window});
+    if (button == 0) {
+      // Keys go to the window with the X focus, which a closed window leaves to none.
+      desktop.xdotool({"windowfocus", "--sync", window});
+      desktop.xdotool({"mousemove", "--window", window, "100", std::to_string(25 + 50 * n), "mousedown", "1",
+                       "mousemove", "--window", window, "700", std::to_string(25 + 50 * n), "mouseup", "1"});
+      desktop.xdotool({"key", modifier.empty() ? "Return" : modifier + "+Return"});
+      return;
+    }
     std::vector<std::string> args{"mousemove", "--window", window, "100", std::to_string(25 + 50 * n)};
     if (!modifier.empty()) args.insert(args.end(), {"keydown", modifier});
     args.insert(args.end(), {"click", std::to_string(button)});
@@ -263,6 +286,8 @@ TEST_F(ChromiumAppWindows, EveryNewWindowIsOneOfChromiumsPopupWindowsAndClosesAl
       {"/app/child?shift", false, "shift"},  // ... with Shift
       {"/app/child?noopener", false},        // window.open with noopener: no opener, still a window
       {"/app/child?via=get", true},          // a form to a new window by GET
+      {"/app/child?key", false, "", 0},      // Return on a link to _blank
+      {"/app/child?ctrl-key", false, "ctrl", 0},  // Ctrl+Return on a link of the page's own
   };
   launch(block("link", "href=\"/app/child?link\" target=\"_blank\"") +
          block("rel", "href=\"/app/child?rel\" target=\"_blank\" rel=\"opener\"") +
@@ -270,7 +295,10 @@ TEST_F(ChromiumAppWindows, EveryNewWindowIsOneOfChromiumsPopupWindowsAndClosesAl
          block("open") + block("jupyter") + block("features") + block("ctrl", "href=\"/app/child?ctrl\"") +
          form_block("method=\"post\" action=\"/app/child?form\" target=\"_blank\"", "note=sent") +
          block("middle", "href=\"/app/child?middle\"") + block("shift", "href=\"/app/child?shift\"") +
-         block("noopener") + form_block("action=\"/app/child\" target=\"_blank\"", "via=get") + R"(<script>
+         block("noopener") + form_block("action=\"/app/child\" target=\"_blank\"", "via=get") +
+         block("key", "href=\"/app/child?key\" target=\"_blank\" draggable=\"false\"") +
+         block("ctrl-key", "href=\"/app/child?ctrl-key\" draggable=\"false\"") +
+         R"(<script>
 const on = (id, open) => document.getElementById(id).addEventListener('click', (event) => {
   event.preventDefault();
   open();
@@ -313,7 +341,8 @@ on('noopener', () => report({ noopener: window.open('/app/child?noopener', '_bla
 TEST_F(ChromiumAppWindows, ANamedWindowOpensOnceAndTheNextPressToItsNameLoadsThere) {
   launch(block("link", "href=\"/app/child?link\" target=\"notebook-link\"") + block("open") +
          form_block("method=\"get\" action=\"/app/child\" target=\"notebook-get\"", "via=get") +
-         form_block("method=\"post\" action=\"/app/child?post\" target=\"notebook-post\"", "note=post") +
+         form_block("method=\"post\" action=\"/app/child?post\" target=\"notebook-post\"",
+                    "note=post&text=één twee") +
          form_block("method=\"post\" action=\"/app/child?button\"", "note=button",
                     "formtarget=\"notebook-button\"") +
          form_block("method=\"post\" action=\"/app/child?mixed-form\" target=\"notebook-mixed\"", "note=mixed") +
@@ -367,7 +396,8 @@ document.getElementById('open').addEventListener('click', (event) => {
   EXPECT_EQ(opened("/app/child?link").back()["loads"], 1);
   EXPECT_EQ(new_windows({main_window}, 2).size(), 1u);
   EXPECT_EQ(posted_bodies(),
-            (std::vector<std::string>{"note=post", "note=post", "note=button", "note=button", "note=mixed"}));
+            (std::vector<std::string>{"note=post&text=%C3%A9%C3%A9n+twee", "note=post&text=%C3%A9%C3%A9n+twee",
+                                      "note=button", "note=button", "note=mixed"}));
   EXPECT_TRUE(desktop.handled_urls().empty());
   EXPECT_TRUE(app->running());
 }
