@@ -1,6 +1,5 @@
 #include "shell/chromium/window_activation.hpp"
 
-#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -8,27 +7,11 @@
 #include "shell/chromium/chromium_window.hpp"
 #include "shell/chromium/input_world.hpp"
 #include "shell/chromium/json_fields.hpp"
+#include "shell/chromium/window_place.hpp"
 
 namespace velomir::shell::chromium {
 
 namespace {
-
-// Chromium's bounds of a window are in its device-independent pixels, X's in the
-// screen's: the one X window whose place is those bounds at one scale, or none.
-std::optional<XWindowId> window_at(const std::vector<XWindowPlace>& places, int left, int top, int width,
-                                   int height) {
-  if (width <= 0 || height <= 0) return std::nullopt;
-  std::optional<XWindowId> found;
-  for (const XWindowPlace& place : places) {
-    const double scale = static_cast<double>(place.width) / width;
-    if (scale < 0.5 || scale > 4) continue;
-    auto near = [scale](int pixels, int dips) { return std::abs(pixels - dips * scale) <= 2; };
-    if (!near(place.height, height) || !near(place.left, left) || !near(place.top, top)) continue;
-    if (found) return std::nullopt;  // two windows in one place: neither is known
-    found = place.id;
-  }
-  return found;
-}
 
 int int_field(const nlohmann::json& object, const char* name) {
   auto value = object.find(name);
@@ -86,15 +69,15 @@ void WindowActivation::find(ChromiumWindow& window) {
                           std::shared_ptr<ChromiumWindow> window = weak.lock();
                           if (!window || window->closed || !answer) return;
                           const nlohmann::json& bounds = object_field(answer.value(), "bounds");
-                          bind(*window, int_field(bounds, "left"), int_field(bounds, "top"),
-                               int_field(bounds, "width"), int_field(bounds, "height"));
+                          bind(*window, {int_field(bounds, "left"), int_field(bounds, "top"),
+                                         int_field(bounds, "width"), int_field(bounds, "height")});
                         });
 }
 
-void WindowActivation::bind(ChromiumWindow& window, int left, int top, int width, int height) {
+void WindowActivation::bind(ChromiumWindow& window, const ChromiumBounds& bounds) {
   std::vector<XWindowPlace> places = x_->chromium_windows();
   std::erase_if(places, [this](const XWindowPlace& place) { return bound(place.id) != nullptr; });
-  std::optional<XWindowId> id = window_at(places, left, top, width, height);
+  std::optional<XWindowId> id = window_at(places, bounds);
   if (!id) return;
   bound_[*id] = Bound{window.self};
   x_->watch(*id);

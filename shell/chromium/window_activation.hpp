@@ -40,7 +40,7 @@ class WindowActivation {
 
   void find_all();
   void find(ChromiumWindow& window);
-  void bind(ChromiumWindow& window, int left, int top, int width, int height);
+  void bind(ChromiumWindow& window, const ChromiumBounds& bounds);
   Bound* bound(XWindowId id);
   void focus_gained(XWindowId id);
   void unmapped_with_focus(XWindowId id);

@@ -17,18 +17,10 @@
 #include <optional>
 #include <vector>
 
+#include "shell/chromium/window_place.hpp"
+
 namespace velomir::shell::chromium {
 
-using XWindowId = std::uint32_t;
-
-// A top-level window as the X server places it, in its pixels.
-struct XWindowPlace {
-  XWindowId id = 0;
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-};
 
 class X11FocusWatch {
  public:
