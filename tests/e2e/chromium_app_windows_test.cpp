@@ -337,7 +337,8 @@ on('noopener', () => report({ noopener: window.open('/app/child?noopener', '_bla
 // A window the page opens under a name of its own (a link, window.open, a form by GET or
 // POST, a button's formtarget) opens once; the next press to that name loads in that
 // same window, as a browser does, by whichever way it comes. The window's session
-// storage counts its pages: the second is its second. Closed, the name opens a new one.
+// storage counts its pages: the second is its second. A form to a frame's name loads in
+// the frame. Closed, the name opens a new one.
 TEST_F(ChromiumAppWindows, ANamedWindowOpensOnceAndTheNextPressToItsNameLoadsThere) {
   launch(block("link", "href=\"/app/child?link\" target=\"notebook-link\"") + block("open") +
          form_block("method=\"get\" action=\"/app/child\" target=\"notebook-get\"", "via=get") +
@@ -346,7 +347,9 @@ TEST_F(ChromiumAppWindows, ANamedWindowOpensOnceAndTheNextPressToItsNameLoadsThe
          form_block("method=\"post\" action=\"/app/child?button\"", "note=button",
                     "formtarget=\"notebook-button\"") +
          form_block("method=\"post\" action=\"/app/child?mixed-form\" target=\"notebook-mixed\"", "note=mixed") +
-         block("mixed-link", "href=\"/app/child?mixed-link\" target=\"notebook-mixed\"") + R"(<script>
+         block("mixed-link", "href=\"/app/child?mixed-link\" target=\"notebook-mixed\"") +
+         form_block("action=\"/app/child\" target=\"pane\"", "in=pane") +
+         "<iframe name=\"pane\" style=\"display:block;border:0;width:600px;height:100px\"></iframe>" + R"(<script>
 document.getElementById('open').addEventListener('click', (event) => {
   event.preventDefault();
   window.open('/app/child?open', 'notebook-open');
@@ -394,7 +397,20 @@ document.getElementById('open').addEventListener('click', (event) => {
   click_block(main_window, 0);
   ASSERT_TRUE(eventually([&] { return opened("/app/child?link").size() == 3; }, 30s)) << what_happened(*app, server);
   EXPECT_EQ(opened("/app/child?link").back()["loads"], 1);
+  std::vector<std::string> last = new_windows({main_window}, 2);
+  ASSERT_EQ(last.size(), 1u);
+  desktop.close_window(last[0]);
+  ASSERT_TRUE(eventually([&] { return chromium_windows(desktop) == std::vector<std::string>{main_window}; }, 20s));
+  // A form to the name of a frame of the page's loads there, and opens no window: had
+  // it opened one, the window of the next press would be a third.
+  click_block(main_window, 7);
+  ASSERT_TRUE(eventually([&] { return opened("/app/child?in=pane").size() == 1; }, 30s))
+      << what_happened(*app, server);
+  EXPECT_EQ(opened("/app/child?in=pane").at(0)["name"], "pane");
+  click_block(main_window, 1);
+  ASSERT_TRUE(eventually([&] { return opened("/app/child?open").size() == 3; }, 30s)) << what_happened(*app, server);
   EXPECT_EQ(new_windows({main_window}, 2).size(), 1u);
+  EXPECT_EQ(opened("/app/child?in=pane").size(), 1u);
   EXPECT_EQ(posted_bodies(),
             (std::vector<std::string>{"note=post&text=%C3%A9%C3%A9n+twee", "note=post&text=%C3%A9%C3%A9n+twee",
                                       "note=button", "note=button", "note=mixed"}));
