@@ -40,7 +40,8 @@ void send_close(ChromiumWindow& window) { window.send("Page.close", nlohmann::js
 
 void AppClosing::end_app() {
   if (app_.stopping) return;
-  // Asked again while the pages decide: nobody is kept any longer.
+  // Asked again while the pages decide (a question shown keeps every page from the
+  // keys, so it is a page that never answers): nobody is kept any longer.
   if (end_asked_ && ((ending_ && !ending_->over()) || !asked_.empty())) return app_.stop();
   end_asked_ = true;
   std::shared_ptr<ChromiumWindow> main = open_main(app_);

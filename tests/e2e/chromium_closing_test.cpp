@@ -38,7 +38,8 @@ constexpr int kNoteY = 250;
 constexpr int kFrameY = 380;
 
 // A page with a note that asks before it is left while the note holds text, named by
-// its title; it reports {page, loaded, inner}, {page, typed}, {page, asked}.
+// its title; it reports {page, loaded, inner} once it is on the screen, {page, typed},
+// {page, asked}.
 std::string note_page(const std::string& name, const std::string& frame) {
   const std::string quoted = json(name).dump();
   std::string html = "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + name +
@@ -47,7 +48,8 @@ std::string note_page(const std::string& name, const std::string& frame) {
                      "#note { display: block; width: 300px; height: 100px; margin: 100px 0 0 20px }"
                      "iframe { display: block; border: 0; width: 300px; height: 150px; margin: 30px 0 0 20px }"
                      "</style></head><body>"
-                     "<a id=\"window\" href=\"/app/note?name=schrift\" target=\"_blank\">nieuw venster</a>"
+                     "<a id=\"window\" href=\"/app/note?name=" + std::string(name == "main" ? "schrift" : "ander") +
+                     "\" target=\"_blank\">nieuw venster</a>"
                      "<textarea id=\"note\"></textarea>";
   if (!frame.empty()) html += "<iframe src=\"" + frame + "\"></iframe>";
   return html + "<script>const NAME = " + quoted + R"JS(;
@@ -61,7 +63,12 @@ addEventListener('beforeunload', (event) => {
   event.preventDefault();
   event.returnValue = 'Je notitie is nog niet bewaard';
 });
-tell({ loaded: true, inner: innerHeight });
+// Chromium sends a click to the page the window showed before until this one's first
+// frame is on the screen: the page says it is loaded only then.
+new PerformanceObserver((list, observer) => {
+  observer.disconnect();
+  tell({ loaded: true, inner: innerHeight });
+}).observe({ type: 'paint', buffered: true });
 </script></body></html>)JS";
 }
 
@@ -127,14 +134,29 @@ class ChromiumClosing : public ::testing::Test {
 
   // Opens the notebook, an app window of its own, by a click on main's link.
   void open_notebook() {
-    ASSERT_TRUE(eventually([&] {
-      click(main_, "main", kLinkY);
-      return eventually([&] { return !reports("schrift", "loaded").empty(); }, 3s);
-    }, 30s)) << "no notebook opened\n" << all_reports();
-    ASSERT_TRUE(eventually([&] { return desktop_.app_windows().size() == 2; }, 20s)) << all_reports();
-    for (const std::string& id : desktop_.app_windows()) {
-      if (id != main_) notebook_ = id;
+    std::optional<std::string> window = open_from(main_, "main", "schrift");
+    ASSERT_TRUE(window) << "no notebook opened\n" << all_reports();
+    notebook_ = *window;
+  }
+
+  // Clicks the link of `opener`'s page until the window of `page` opens; its X window.
+  std::optional<std::string> open_from(const std::string& opener, const std::string& opener_page,
+                                       const std::string& page) {
+    const std::vector<std::string> before = desktop_.app_windows();
+    if (!eventually([&] {
+          click(opener, opener_page, kLinkY);
+          return eventually([&] { return !reports(page, "loaded").empty(); }, 3s);
+        }, 30s)) {
+      return std::nullopt;
     }
+    std::optional<std::string> opened;
+    eventually([&] {
+      for (const std::string& id : desktop_.app_windows()) {
+        if (std::find(before.begin(), before.end(), id) == before.end()) opened = id;
+      }
+      return opened.has_value();
+    }, 20s);
+    return opened;
   }
 
   // Reports of `page` with member `key`, after the first `from` reports.
@@ -194,8 +216,11 @@ class ChromiumClosing : public ::testing::Test {
     return ::testing::AssertionFailure() << page << " never held \"" << before + text << "\"\n" << all_reports();
   }
 
+  // Waits until Chromium's question shows in `window`, or until its page shows there
+  // again; a window covered there by another shows neither.
   ::testing::AssertionResult wait_for_dialog(const std::string& window, bool shown) const {
-    if (eventually([&] { return chromium_dialog_shown(desktop_, window, kPageColour) == shown; }, 20s)) {
+    const std::string wanted = shown ? kChromiumDialogColour : kPageColour;
+    if (eventually([&] { return colour_of_dialog_spot(desktop_, window) == wanted; }, 20s)) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << (shown ? "no question showed\n" : "the question stayed\n")
@@ -209,14 +234,30 @@ class ChromiumClosing : public ::testing::Test {
     return id;
   }
 
+  // Answers the question shown in `window` by `keys` ("Escape" stays, "Return" leaves)
+  // and waits until it has gone: the page shows again, or the window closed. Chromium
+  // may not yet have given the question the keyboard when it shows in a window that
+  // was just brought to the front: a key it didn't take is pressed again.
+  ::testing::AssertionResult answer(const std::string& window, const std::string& keys) {
+    const auto gone = [&] {
+      const std::vector<std::string> open = desktop_.app_windows();
+      return std::find(open.begin(), open.end(), window) == open.end() ||
+             colour_of_dialog_spot(desktop_, window) == kPageColour;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      press(window, keys);
+      if (eventually(gone, 7s)) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the question stayed after " << keys << "\n" << all_reports();
+  }
+
   // Chromium's question in the notebook, brought in front of the user, answered "stay"
   // (Escape): it goes, and the notebook stays in front with its text and the keyboard.
   void stay_in_notebook(std::size_t from) {
     ASSERT_TRUE(reported("schrift", "asked", notebook_text_, from)) << all_reports();
     EXPECT_TRUE(eventually([&] { return active_window() == notebook_; }, 10s)) << "the question is out of sight";
     ASSERT_TRUE(wait_for_dialog(notebook_, true));
-    press(notebook_, "Escape");
-    ASSERT_TRUE(wait_for_dialog(notebook_, false));
+    ASSERT_TRUE(answer(notebook_, "Escape"));
     ASSERT_TRUE(type_into(notebook_, "schrift", " en meer", /*click_first=*/false));
     notebook_text_ += " en meer";
     EXPECT_TRUE(app_->running());
@@ -276,10 +317,49 @@ TEST_F(ChromiumClosing, TheCloseKeysAskTheOtherWindowsFirstAndStayingKeepsMain) 
   press(main_, "ctrl+q");
   ASSERT_TRUE(reported("schrift", "asked", notebook_text_, from)) << all_reports();
   ASSERT_TRUE(wait_for_dialog(notebook_, true));
-  press(notebook_, "Return");
+  ASSERT_TRUE(answer(notebook_, "Return"));
   EXPECT_EQ(app_->wait(20s), std::optional<int>(0)) << all_reports();
   ASSERT_TRUE(last_asked("main") && last_asked("schrift")) << all_reports();
   EXPECT_GT(*last_asked("main"), *last_asked("schrift")) << "main was asked before the notebook\n" << all_reports();
+}
+
+// Every window with something to lose is asked: Chromium shows one question at a
+// time (and no other window takes the keyboard meanwhile), each window comes to the
+// front with its own, and a window left goes while one stayed in keeps the app.
+TEST_F(ChromiumClosing, EveryWindowWithSomethingToLoseIsAskedAndOneStayKeepsTheApp) {
+  launch();
+  ASSERT_FALSE(HasFatalFailure());
+  open_notebook();
+  ASSERT_FALSE(HasFatalFailure());
+  std::optional<std::string> other = open_from(notebook_, "schrift", "ander");
+  ASSERT_TRUE(other) << all_reports();
+  ASSERT_TRUE(type_into(notebook_, "schrift", "notitie", /*click_first=*/true));
+  ASSERT_TRUE(type_into(*other, "ander", "ook", /*click_first=*/true));
+  const std::size_t from = server_.reports().size();
+  press(main_, "ctrl+q");
+  // The two questions, whichever comes first: the first is left, the second stayed in.
+  std::optional<std::string> first;
+  ASSERT_TRUE(eventually([&] {
+    for (const std::string& window : {notebook_, *other}) {
+      if (active_window() == window && colour_of_dialog_spot(desktop_, window) == kChromiumDialogColour) {
+        first = window;
+      }
+    }
+    return first.has_value();
+  }, 20s)) << "no question came\n" << all_reports();
+  const std::string second = *first == notebook_ ? *other : notebook_;
+  ASSERT_TRUE(answer(*first, "Return"));
+  ASSERT_TRUE(eventually([&] { return desktop_.app_windows().size() == 2; }, 20s)) << all_reports();
+  EXPECT_TRUE(eventually([&] { return active_window() == second; }, 10s)) << "the second question is out of sight";
+  ASSERT_TRUE(wait_for_dialog(second, true));
+  ASSERT_TRUE(answer(second, "Escape"));
+  EXPECT_EQ(desktop_.app_windows(), (std::vector<std::string>{main_, second}));
+  EXPECT_TRUE(reports("main", "asked", from).empty()) << all_reports();
+  EXPECT_FALSE(reports("schrift", "asked", from).empty());
+  EXPECT_FALSE(reports("ander", "asked", from).empty());
+  const std::string page = second == notebook_ ? "schrift" : "ander";
+  EXPECT_TRUE(type_into(second, page, " blijft", /*click_first=*/false));
+  EXPECT_TRUE(app_->running());
 }
 
 // Chromium closes "main" on its close button by itself, with no word to the controller
@@ -300,11 +380,26 @@ TEST_F(ChromiumClosing, TheCloseButtonOfMainAsksTheOtherWindowsAndTheAppEndsWith
   EXPECT_EQ(desktop_.app_windows(), std::vector<std::string>{notebook_});
   EXPECT_TRUE(std::filesystem::exists(state_file())) << "main's size wasn't kept as it closed";
 
+  // Without "main" the notebook is the app: its close button and Ctrl+Q ask, and
+  // staying keeps it each time.
+  const std::vector<WayToClose> ways = {
+      {"Ctrl+Q in the notebook", [](ChromiumClosing& test) { test.press(test.notebook_, "ctrl+q"); }},
+      {"the notebook's close button", [](ChromiumClosing& test) { test.desktop_.close_window(test.notebook_); }},
+  };
+  for (const WayToClose& way : ways) {
+    SCOPED_TRACE(way.name);
+    from = server_.reports().size();
+    way.close(*this);
+    stay_in_notebook(from);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(desktop_.app_windows(), std::vector<std::string>{notebook_});
+  }
+
   from = server_.reports().size();
-  desktop_.close_window(notebook_);
+  press(notebook_, "ctrl+q");
   ASSERT_TRUE(reported("schrift", "asked", notebook_text_, from)) << all_reports();
   ASSERT_TRUE(wait_for_dialog(notebook_, true));
-  press(notebook_, "Return");
+  ASSERT_TRUE(answer(notebook_, "Return"));
   EXPECT_EQ(app_->wait(20s), std::optional<int>(0)) << all_reports();
 }
 
@@ -318,7 +413,7 @@ TEST_F(ChromiumClosing, LeavingTheNotebookAsMainsCloseButtonAsksEndsTheApp) {
   desktop_.close_window(main_);
   ASSERT_TRUE(reported("schrift", "asked", "notitie", from)) << all_reports();
   ASSERT_TRUE(wait_for_dialog(notebook_, true));
-  press(notebook_, "Return");
+  ASSERT_TRUE(answer(notebook_, "Return"));
   EXPECT_EQ(app_->wait(20s), std::optional<int>(0)) << all_reports();
 }
 
@@ -341,7 +436,9 @@ TEST_P(ChromiumClosingWithNothingToLose, EndsTheAppAtOnce) {
     press(main_, way);
   }
   EXPECT_EQ(app_->wait(20s), std::optional<int>(0)) << all_reports();
-  EXPECT_TRUE(reported("schrift", "asked", "")) << all_reports();
+  // Its page had its say before "main"'s. After the close button the notebook is the
+  // last window, and Chromium may end before its report has left.
+  if (way != "close button") EXPECT_TRUE(reported("schrift", "asked", "")) << all_reports();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ChromiumClosingWithNothingToLose, ::testing::Values("close button", "ctrl+w", "ctrl+q"),
@@ -357,6 +454,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ChromiumClosingWithNothingToLose, ::testing::Valu
 struct StopCase {
   int signal;
   bool while_asking;
+  const char* name;
 };
 
 class ChromiumClosingOnASignal : public ChromiumClosing, public ::testing::WithParamInterface<StopCase> {};
@@ -378,8 +476,10 @@ TEST_P(ChromiumClosingOnASignal, EndsEveryWindowWithoutAsking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ChromiumClosingOnASignal,
-                         ::testing::Values(StopCase{SIGTERM, false}, StopCase{SIGINT, false},
-                                           StopCase{SIGHUP, false}, StopCase{SIGTERM, true}));
+                         ::testing::Values(StopCase{SIGTERM, false, "SIGTERM"}, StopCase{SIGINT, false, "SIGINT"},
+                                           StopCase{SIGHUP, false, "SIGHUP"},
+                                           StopCase{SIGTERM, true, "SIGTERMWhileAWindowAsks"}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // The keyboard in a frame of another site (a process of Chromium's own): Ctrl+W and
 // Ctrl+Q close from there as anywhere in "main", the notebook asked first.
@@ -420,7 +520,7 @@ TEST_F(ChromiumClosing, TheCloseKeysWorkFromAFrameOfAnotherSite) {
   desktop_.xdotool({"key", "--clearmodifiers", "ctrl+q"});
   ASSERT_TRUE(reported("schrift", "asked", notebook_text_, from)) << all_reports();
   ASSERT_TRUE(wait_for_dialog(notebook_, true));
-  press(notebook_, "Return");
+  ASSERT_TRUE(answer(notebook_, "Return"));
   EXPECT_EQ(app_->wait(20s), std::optional<int>(0)) << all_reports();
 }
 

@@ -10,8 +10,12 @@ std::string colour_at(const Desktop& desktop, const std::string& window, int x, 
   return hash == std::string::npos ? "" : out.substr(hash, 7);
 }
 
+std::string colour_of_dialog_spot(const Desktop& desktop, const std::string& window) {
+  return colour_at(desktop, window, desktop.window_size(window).first / 2, 110);
+}
+
 bool chromium_dialog_shown(const Desktop& desktop, const std::string& window, const std::string& page_colour) {
-  const std::string colour = colour_at(desktop, window, desktop.window_size(window).first / 2, 110);
+  const std::string colour = colour_of_dialog_spot(desktop, window);
   return !colour.empty() && colour != page_colour;
 }
 

@@ -16,4 +16,9 @@ std::string colour_at(const Desktop& desktop, const std::string& window, int x, 
 // `page_colour` ("#RRGGBB") there.
 bool chromium_dialog_shown(const Desktop& desktop, const std::string& window, const std::string& page_colour);
 
+// The colour of the spot where the dialog is drawn, inside the window: the dialog's own
+// (white in the tests' theme), the page's, or neither where another window covers it.
+std::string colour_of_dialog_spot(const Desktop& desktop, const std::string& window);
+inline constexpr const char* kChromiumDialogColour = "#FFFFFF";
+
 }  // namespace velomir::e2e
