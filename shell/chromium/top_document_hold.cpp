@@ -65,8 +65,8 @@ void replace_script(ChromiumWindow& window, const std::shared_ptr<TopDocumentHol
               });
 }
 
-// The window sets off to (or shows) `address`: the blobs of its origin are let through
-// from now on when the window's rules admit them.
+// The window shows `address`: the blobs of its origin are let through from now on when
+// the window's rules admit them.
 void let_blobs_of(ChromiumWindow& window, const std::shared_ptr<TopDocumentHold>& hold, const std::string& address) {
   Result<url::Url> page = url::parse(address);
   if (!page || !url::is_http_or_https(*page)) return;
@@ -86,10 +86,9 @@ std::shared_ptr<TopDocumentHold> hold_top_documents(ChromiumWindow& window) {
   if (app && app->engine) hold->asked.blank_page = app->engine->blank_page;
   hold->held_by.blank_page = hold->asked.blank_page;
   replace_script(window, hold);
-  window.subscribe("Page.frameStartedNavigating", [&window, hold](const nlohmann::json& params) {
-    if (string_field(params, "frameId") == window.target_id) let_blobs_of(window, hold, string_field(params, "url"));
-  });
-  // A redirect may end at another origin than the one set off to.
+  // At the commit, not as the window sets off: a script replaced while Chromium moves
+  // the page to another renderer can leave the new one without the session's set-up
+  // (no page events, no worlds) for its first document.
   window.subscribe("Page.frameNavigated", [&window, hold](const nlohmann::json& params) {
     const nlohmann::json& frame = object_field(params, "frame");
     if (!frame.contains("parentId") && string_field(frame, "id") == window.target_id) {

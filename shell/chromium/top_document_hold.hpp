@@ -2,7 +2,7 @@
 // pause (a frame's `top.location = "blob:…"`, say): the hold world's script is in the
 // page before it runs, and stops every such document at its start, before the page's
 // own scripts (top_document_hold_rule); the window then goes back to the page it
-// showed. As the window sets off to a web page, the blobs of that page's origin are let
+// showed. Once the window shows a web page, the blobs of that page's origin are let
 // through when the window's rules admit them, so the web app's own blob page shows.
 #pragma once
 
