@@ -86,24 +86,28 @@ TEST(ChromiumWindowActivation, RestoredFromMinimizedThePageHasTheFocusAgain) {
   ASSERT_FALSE(other.id().empty());
   std::string window;
   auto activate = [&](const std::string& id) { desktop.xdotool({"windowactivate", "--sync", id}); };
+  // openbox sets WM_STATE a moment after the window is unmapped or mapped again.
+  auto state_is = [&](const std::string& state) {
+    return eventually([&] { return wm_state(desktop, window) == state; }, std::chrono::seconds(10));
+  };
+  auto minimize = [&] {
+    desktop.xdotool({"windowminimize", "--sync", window});
+    EXPECT_TRUE(state_is("Iconic"));
+  };
   const std::vector<Step> steps = {
       {"focused", [&] {
          window = desktop.find_app_window(std::chrono::seconds(20)).value_or("");
          activate(window);
        }, kInFront, false},
-      {"minimized", [&] {
-         desktop.xdotool({"windowminimize", "--sync", window});
-         EXPECT_EQ(wm_state(desktop, window), "Iconic");
-       }, {{"visibility", "hidden"}}, true},
+      {"minimized", [&] { minimize(); }, {{"visibility", "hidden"}}, true},
       {"restored from minimized", [&] {
          EXPECT_EQ(wm_state(desktop, window), "Iconic") << "restored before the user asked";
          activate(window);
-         EXPECT_EQ(wm_state(desktop, window), "Normal");
+         EXPECT_TRUE(state_is("Normal"));
        }, kInFront, false},
       {"another application active", [&] { activate(other.id()); }, kUnfocused, true},
       {"active again", [&] { activate(window); }, kInFront, false},
-      {"minimized again", [&] { desktop.xdotool({"windowminimize", "--sync", window}); }, {{"visibility", "hidden"}},
-       true},
+      {"minimized again", [&] { minimize(); }, {{"visibility", "hidden"}}, true},
       {"restored again", [&] {
          EXPECT_EQ(wm_state(desktop, window), "Iconic") << "restored before the user asked";
          activate(window);
