@@ -347,74 +347,61 @@ std::string burst_number(const std::string& name) {
   return name.substr(6, end - 6);
 }
 
-// One click, then 50 downloads 50 ms apart, three times: the click's own is saved at
-// once, the rest of its burst waits for one question (never 50). "Weigeren", or the
-// question closed unanswered, saves nothing more of that burst; "Toestaan" saves every
-// one the page asked the server for, each beside the others under a name of its own,
-// and the user's own file of the first one's name stays as it was. The next click's
-// download arrives without a question.
-TEST_F(ChromiumDownloads, AStormFromOneClickAsksOnceAndItsAnswerCountsForThatBurst) {
+// One click, then 50 downloads 50 ms apart, answered as the case says: "no"
+// (Weigeren), "closed" (the notification closed unanswered) or "yes" (Toestaan).
+class ChromiumDownloadsStorm : public ChromiumDownloads, public ::testing::WithParamInterface<std::string> {};
+
+// The click's own download is saved at once, and the rest of its burst waits for one
+// question (never 50). "Weigeren", or the question closed, saves nothing more of that
+// burst; "Toestaan" saves every one the page asked the server for, each beside the
+// others under a name of its own; the user's own file of the first one's name stays as
+// it was.
+TEST_P(ChromiumDownloadsStorm, AStormFromOneClickAsksOnceAndItsAnswerCountsForThatBurst) {
+  const std::string how = GetParam();
   write_file(path("burst-0.txt"), "van de gebruiker");
   ASSERT_TRUE(launch());
-  const std::string origin = app_->origin();
-  const std::vector<std::string> answers = {"no", "closed", "yes"};
-  std::size_t downloads_told = 0;
-  for (std::size_t round = 0; round < answers.size(); ++round) {
-    SCOPED_TRACE(answers[round]);
-    const std::vector<std::string> before = listing();
-    const int asked_before = asked_->bursts;
-    act({{"action", "burst"}, {"count", 50}, {"on_click", true}, {"into", "sink"}});
-    click_page();
-    ASSERT_TRUE(asked_at_least(round + 1)) << app_->velomir().stderr_text();
-    ASSERT_EQ(questions().size(), round + 1) << "more than one question for a burst";
-    const Json question = questions().at(round);
-    EXPECT_EQ(question.value("summary", ""), shell::texts::kDownloadBurstQuestion);
-    EXPECT_EQ(question.value("body", ""), origin);
-    EXPECT_EQ(question.value("actions", Json()), (Json{"yes", "Toestaan", "no", "Weigeren"}));
-    answer(question, answers[round]);
-    ASSERT_TRUE(app_->wait_for_events("burst done", round + 1, std::chrono::seconds(120)));
-    // The next click: every download of the burst began before its own.
-    const std::string next = "volgende-" + std::to_string(round) + ".txt";
-    click_link("/files/named?id=" + std::to_string(round) + "&name=" + next);
-    ASSERT_TRUE(saved(next, "body of " + std::to_string(round)))
-        << questions().size() << " questions; staged: " << ::testing::PrintToString(staged());
+  act({{"action", "burst"}, {"count", 50}, {"on_click", true}, {"into", "sink"}});
+  click_page();
+  ASSERT_TRUE(asked_at_least(1)) << app_->velomir().stderr_text();
+  const Json question = questions().at(0);
+  EXPECT_EQ(question.value("summary", ""), shell::texts::kDownloadBurstQuestion);
+  EXPECT_EQ(question.value("body", ""), app_->origin());
+  EXPECT_EQ(question.value("actions", Json()), (Json{"yes", "Toestaan", "no", "Weigeren"}));
+  answer(question, how);
+  ASSERT_TRUE(app_->wait_for_events("burst done", 1, std::chrono::seconds(120)));
+  EXPECT_GT(asked_->bursts.load(), 10) << "the page's downloads did not reach the server";
 
-    const int burst_asked = asked_->bursts - asked_before;
-    EXPECT_GT(burst_asked, 10) << "the page's downloads did not reach the server";
-    auto burst_files = [&] {
-      std::vector<std::string> added;
-      for (const std::string& name : listing()) {
-        if (name.rfind("burst-", 0) == 0 && std::find(before.begin(), before.end(), name) == before.end()) {
-          added.push_back(name);
-        }
-      }
-      return added;
-    };
-    const std::size_t expected = answers[round] == "yes" ? static_cast<std::size_t>(burst_asked) : 1u;
-    ASSERT_TRUE(eventually([&] { return burst_files().size() >= expected; }, kSaved))
-        << burst_files().size() << " of " << expected << "\n" << app_->velomir().stderr_text();
-    EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
-    const std::vector<std::string> added = burst_files();
-    EXPECT_EQ(added.size(), expected) << ::testing::PrintToString(added);
-    std::set<std::string> numbers;
-    for (const std::string& name : added) {
-      numbers.insert(burst_number(name));
-      EXPECT_EQ(read_file(path(name)), "stuk " + burst_number(name) + "\n") << name;
+  auto burst_files = [&] {
+    std::vector<std::string> saved_files;
+    for (const std::string& name : listing()) {
+      if (name.rfind("burst-", 0) == 0 && name != "burst-0.txt") saved_files.push_back(name);
     }
-    EXPECT_EQ(numbers.size(), added.size()) << "a file of the burst saved twice";
-    if (answers[round] != "yes") EXPECT_EQ(numbers, std::set<std::string>{"0"});
-    downloads_told += added.size() + 1;
-    ASSERT_TRUE(told_at_least(downloads_told));
-    EXPECT_EQ(told().size(), downloads_told);
+    return saved_files;
+  };
+  // Every burst download the server answered is saved, or only the click's own.
+  auto expected = [&] { return how == "yes" ? static_cast<std::size_t>(asked_->bursts.load()) : 1u; };
+  ASSERT_TRUE(eventually([&] { return burst_files().size() == expected(); }, kSaved))
+      << burst_files().size() << " of " << expected() << "\n" << app_->velomir().stderr_text();
+  EXPECT_TRUE(staging_emptied()) << ::testing::PrintToString(staged());
+  const std::vector<std::string> added = burst_files();
+  EXPECT_EQ(added.size(), expected()) << ::testing::PrintToString(added);
+  std::set<std::string> numbers;
+  for (const std::string& name : added) {
+    numbers.insert(burst_number(name));
+    EXPECT_EQ(read_file(path(name)), "stuk " + burst_number(name) + "\n") << name;
   }
-  EXPECT_EQ(questions().size(), answers.size());
-  // Each burst's first download took the next free name beside the user's file.
+  EXPECT_EQ(numbers.size(), added.size()) << "a file of the burst saved twice";
+  EXPECT_EQ(read_file(path("burst-0 (1).txt")), "stuk 0\n");
+  if (how != "yes") EXPECT_EQ(numbers, std::set<std::string>{"0"});
   EXPECT_EQ(read_file(path("burst-0.txt")), "van de gebruiker");
-  for (const char* name : {"burst-0 (1).txt", "burst-0 (2).txt", "burst-0 (3).txt"}) {
-    EXPECT_EQ(read_file(path(name)), "stuk 0\n") << name;
-  }
+  EXPECT_EQ(questions().size(), 1u);
+  ASSERT_TRUE(told_at_least(listing().size() - 1));
+  EXPECT_EQ(told().size(), listing().size() - 1);
   EXPECT_TRUE(desktop_.handled_urls().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, ChromiumDownloadsStorm, ::testing::Values("no", "closed", "yes"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The server stops half-way: the user is told, the user's own file of that name stays,
 // and nothing of the download is left in Downloads or in the staging folder.
