@@ -106,7 +106,9 @@ TEST(NotificationWindowStates, ShownExactlyWhenTheWindowIsNotInFrontOfTheUser) {
        [&] {
          activate(window);
          desktop.xdotool({"windowminimize", "--sync", window});
-         EXPECT_EQ(wm_state(desktop, window), "Iconic");
+         // The window manager sets WM_STATE a moment after the window is unmapped.
+         EXPECT_TRUE(eventually([&] { return wm_state(desktop, window) == "Iconic"; }, std::chrono::seconds(10)))
+             << wm_state(desktop, window);
        },
        {{"visibility", "hidden"}}, true},
       {"hidden",
