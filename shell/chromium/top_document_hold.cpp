@@ -1,5 +1,7 @@
 #include "shell/chromium/top_document_hold.hpp"
 
+#include "shell/builtin.hpp"
+#include "shell/chromium/builtin_pages.hpp"
 #include "shell/chromium/chromium_app.hpp"
 #include "shell/chromium/chromium_window.hpp"
 #include "shell/chromium/engine_launch.hpp"
@@ -69,7 +71,9 @@ void replace_script(ChromiumWindow& window, const std::shared_ptr<TopDocumentHol
 // the window's rules admit them.
 void let_blobs_of(ChromiumWindow& window, const std::shared_ptr<TopDocumentHold>& hold, const std::string& address) {
   Result<url::Url> page = url::parse(address);
-  if (!page || !url::is_http_or_https(*page)) return;
+  // The built-in pages make no blob pages; their origin is left out, also because the
+  // start page sets off to the web app at once, to another renderer.
+  if (!page || !url::is_http_or_https(*page) || is_builtin_origin(*page, kBuiltinPagesOrigin)) return;
   const std::string origin = page->origin().serialize();
   if (hold->asked.blob_origins.count(origin) != 0) return;
   Result<url::Url> blob = url::parse("blob:" + origin + "/");
