@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "shell/builtin.hpp"
-#include "shell/chromium/builtin_pages.hpp"
 #include "shell/chromium/chromium_app.hpp"
 #include "shell/chromium/chromium_window.hpp"
 #include "shell/chromium/page_failures.hpp"
@@ -15,15 +13,12 @@ namespace velomir::shell::chromium {
 
 namespace {
 
-// Counts the set-up's answers; the window runs once all have come, and never when one
-// failed, since a page without its guard or bridge must not run.
+// Counts the set-up's answers; the window goes to its first page once all have come,
+// and never when one failed, since a page without its guard or bridge must not run.
 struct SetUpAnswers {
   std::weak_ptr<ChromiumWindow> window;
   int waiting = 0;
   bool failed = false;
-  // The first navigation went out with the set-up, and Chromium holds its request until
-  // the page runs.
-  bool navigation_held = false;
 };
 
 void navigate_once_set_up(const std::shared_ptr<SetUpAnswers>& answers) {
@@ -34,27 +29,6 @@ void navigate_once_set_up(const std::shared_ptr<SetUpAnswers>& answers) {
   const std::string first = window->waiting_address.value_or(window->start_address);
   window->waiting_address.reset();
   if (!first.empty()) window->navigate(first);
-}
-
-// The held navigation's request leaves only now, after every answer: the session's
-// scripts and bindings are in Chromium's state for whichever renderer takes the
-// document. An address asked for meanwhile replaces it first, before any request of it.
-void run_once_set_up(const std::shared_ptr<SetUpAnswers>& answers) {
-  std::shared_ptr<ChromiumWindow> window = answers->window.lock();
-  if (!window || window->closed) return;
-  window->ready = true;
-  if (window->waiting_address) {
-    // The replaced navigation asked for nothing, so it admits no built-in page later.
-    window->app_builtin_request.clear();
-    window->navigate(*window->waiting_address);
-    window->waiting_address.reset();
-  }
-  window->send("Runtime.runIfWaitingForDebugger", nlohmann::json::object());
-}
-
-bool is_builtin(const std::string& address) {
-  Result<url::Url> parsed = url::parse(address);
-  return !parsed || is_builtin_origin(*parsed, kBuiltinPagesOrigin);
 }
 
 void close_unready(ChromiumWindow& window) {
@@ -76,22 +50,11 @@ void set_up_page(ChromiumWindow& window) {
 
   SetupCommands commands = script_setup_commands(*app);
   commands.push_back(attach_frames_command());
+  // Sent last, and taken in order: a page that waits at its start runs with all of it
+  // in place (one that waits answers the rest only once it runs).
+  commands.push_back({"Runtime.runIfWaitingForDebugger", nlohmann::json::object()});
+
   auto answers = std::make_shared<SetUpAnswers>(SetUpAnswers{window.self, static_cast<int>(commands.size())});
-  // "main" sent to a web page gets that navigation with the set-up, not a pipe round
-  // trip later: while a page no window opened waits, Chromium holds every navigation of
-  // its main frame before the request is sent, and meanwhile starts the renderer for it.
-  // It runs, and the request leaves for the guard, once all answers are in. The held
-  // navigation replaces the blank page before it shows, so only the start page still
-  // comes after the blank page, whose colour is the start page's. A popup waits in its
-  // opener's renderer and answers only once it runs, so it runs first, set-up in order.
-  answers->navigation_held =
-      window.opener.expired() && window.waiting_address && !is_builtin(*window.waiting_address);
-  if (!answers->navigation_held) {
-    // Sent last, and taken in order: a page that waits at its start runs with all of it
-    // in place (one that waits answers the rest only once it runs).
-    commands.push_back({"Runtime.runIfWaitingForDebugger", nlohmann::json::object()});
-    ++answers->waiting;
-  }
   for (auto& [method, params] : commands) {
     window.send(method, std::move(params), [answers, app, method = method](Result<nlohmann::json> answer) {
       if (answers->failed) return;
@@ -104,15 +67,8 @@ void set_up_page(ChromiumWindow& window) {
         app->fail_engine("the window's page can't be set up (" + method + "): " + answer.error().message, 101);
         return;
       }
-      if (--answers->waiting > 0) return;
-      if (answers->navigation_held) return run_once_set_up(answers);
-      navigate_once_set_up(answers);
+      if (--answers->waiting == 0) navigate_once_set_up(answers);
     });
-  }
-  if (answers->navigation_held) {
-    const std::string first = *window.waiting_address;
-    window.waiting_address.reset();
-    window.navigate(first);
   }
 }
 

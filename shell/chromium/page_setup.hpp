@@ -1,8 +1,7 @@
 // A window's page target made the app's window before it runs anything of the app's:
 // the page's scripts (the bridge object, the plug-ins'), the input world, the
-// bindings, and the watchers of its navigations, failures and state; then it runs.
-// "main" sent to a web page gets that navigation with the set-up, its request held by
-// Chromium until it runs; an app window goes where its opener sent it.
+// bindings, and the watchers of its navigations, failures and state; then it runs and
+// goes to the window's start page.
 #pragma once
 
 namespace velomir::shell::chromium {
