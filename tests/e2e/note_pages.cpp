@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include "tests/e2e/web_app_server.hpp"
+
 namespace velomir::e2e {
 
 using nlohmann::json;
@@ -39,7 +41,7 @@ if (EAGER) {
   tell({ shown });
   if (shown < 5) setTimeout(() => location.reload(), 50);
 }
-tell({ loaded: true });
+pageOnScreen.then(() => tell({ loaded: true }));
 )JS";
 
 std::string note_page(const std::string& name, MainPage kind = MainPage::kNote) {
@@ -53,7 +55,7 @@ std::string note_page(const std::string& name, MainPage kind = MainPage::kNote) 
     script.replace(at, 4, quoted);
   }
   return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + name +
-         "</title></head><body style=\"margin:0\">"
+         "</title><script>" + kPageHelpers + "</script></head><body style=\"margin:0\">"
          "<a id=\"window\" href=\"/app/note?name=" + name + ".v\" target=\"_blank\" "
          "style=\"display:block;height:200px\">nieuw venster</a>"
          "<a id=\"popup\" href=\"#\" style=\"display:block;height:200px\">popup</a>"

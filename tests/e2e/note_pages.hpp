@@ -2,9 +2,9 @@
 // left while the note holds text (beforeunload), as web editors do, and can open a new
 // window (a link with target "_blank") and a popup (window.open with window features).
 // Every page reports to the server what happens in it, named by the page's name (its
-// title, "main" for /app/): {"page", "loaded"}, {"page", "typed"}, {"page", "asked"}
-// (its beforeunload ran), {"page", "reload"} (a storm's), {"page", "shown"} (an eager
-// page's count of its loads).
+// title, "main" for /app/): {"page", "loaded"} (once it is on the screen, so a click
+// reaches it), {"page", "typed"}, {"page", "asked"} (its beforeunload ran),
+// {"page", "reload"} (a storm's), {"page", "shown"} (an eager page's count of its loads).
 #pragma once
 
 #include <memory>

@@ -12,7 +12,11 @@
 namespace velomir::e2e {
 
 // Script helpers every test page gets: call(command, args) settles to
-// {ok, value}, and report(value) POSTs JSON to the page's own /report.
+// {ok, value}, report(value) POSTs JSON to the page's own /report, and pageOnScreen
+// settles once the page's first frame is on the screen (its first paint, presented).
+// Until then Chromium sends a click to the page the window showed before, where it is
+// lost; so a page tells the test it is ready for a click only once pageOnScreen has
+// settled, and it must paint something of its own (text, an image, a colour) for that.
 inline constexpr const char* kPageHelpers = R"JS(
 async function call(command, args) {
   try { return { ok: true, value: await window.__VELOMIR__.invoke(command, args) }; }
@@ -21,6 +25,11 @@ async function call(command, args) {
 function report(value) {
   return fetch('/report', { method: 'POST', body: JSON.stringify(value) });
 }
+const pageOnScreen = new Promise((resolve) => {
+  if (!PerformanceObserver.supportedEntryTypes.includes('paint')) return resolve();
+  new PerformanceObserver((list, observer) => { observer.disconnect(); resolve(); })
+      .observe({ type: 'paint', buffered: true });
+});
 )JS";
 
 // Serves `body_html` at /app/ (with the helpers above in a script before it) and
