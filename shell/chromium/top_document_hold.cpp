@@ -90,9 +90,8 @@ std::shared_ptr<TopDocumentHold> hold_top_documents(ChromiumWindow& window) {
   if (app && app->engine) hold->asked.blank_page = app->engine->blank_page;
   hold->held_by.blank_page = hold->asked.blank_page;
   replace_script(window, hold);
-  // At the commit, not as the window sets off: a script replaced while Chromium moves
-  // the page to another renderer can leave the new one without the session's set-up
-  // (no page events, no worlds) for its first document.
+  // At the commit, when the window's navigation is over, rather than while Chromium may
+  // be moving the page to another renderer.
   window.subscribe("Page.frameNavigated", [&window, hold](const nlohmann::json& params) {
     const nlohmann::json& frame = object_field(params, "frame");
     if (!frame.contains("parentId") && string_field(frame, "id") == window.target_id) {
