@@ -51,9 +51,6 @@ constexpr std::string_view kEngineUiKeys =
     "(Chromium draws its own; its list by keys: WindowLife.*)";
 constexpr std::string_view kFrameToFile =
     "WebKit-only: WebKit ends the page's process for a frame's redirect to a local file";
-constexpr std::string_view kRedirectToFile =
-    "WebKit-only: the reconnect after WebKit ends the page's process for a redirect to a local file "
-    "(Chromium refuses the redirect and loads the page again, with no reconnect to count)";
 
 constexpr WebKitOnly kWebKitOnly[] = {
     // What only WebKit and the GTK backend have.
@@ -78,7 +75,6 @@ constexpr WebKitOnly kWebKitOnly[] = {
     {"TopFrameChannel.*", kTopFrameSocket},
     {"Printing.TheBridgesPrintNeedsNoPressAndTheAnswerDoesNotWaitForTheDialog", kGtkPrint},
     {"Navigation.AFrameRedirectedToALocalFileCantLoopTheWebApp", kFrameToFile},
-    {"Navigation.ARefusedLoadIsNoOutage", kRedirectToFile},
 
     // What the Chromium backend doesn't do yet; a line goes once its test passes there.
     {"AppWindows.APageTitleCantReorderTheHostInTheWindowTitle", kAppWindows},

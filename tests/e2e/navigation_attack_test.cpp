@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/copied_text.hpp"
+#include "tests/e2e/engine_scope.hpp"
 #include "tests/e2e/navigation_fixture.hpp"
 
 namespace velomir::e2e {
@@ -327,11 +328,11 @@ TEST_F(Navigation, ARefusedLoadIsNoOutage) {
   click(100, 75);
   EXPECT_TRUE(keeps_running());
   EXPECT_EQ(handed_off_until_control(100, 125, kControl), std::vector<std::string>{kControl});
-  // The engine ends the page's process when its top document is redirected to a local
-  // file, before anyone can refuse the redirect: the window reconnects and brings the
-  // web app back where it was.
+  // WebKit ends the page's process when its top document is redirected to a local file,
+  // before anyone can refuse the redirect: the window reconnects and brings the web app
+  // back where it was. Chromium lets the redirect be refused and loads the page again.
   EXPECT_EQ(requests_to(server, "/app/").size(), 2u);
-  EXPECT_EQ(requests_to(server, "/api/config").size(), 2u);
+  EXPECT_EQ(requests_to(server, "/api/config").size(), test_engine() == TestEngine::webkit ? 2u : 1u);
 }
 
 }  // namespace
