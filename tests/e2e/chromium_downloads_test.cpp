@@ -218,7 +218,9 @@ TEST_F(ChromiumDownloads, AClickedDownloadArrivesUnderItsNameAndTheUserIsTold) {
 // window.open of one from a click) closes, and its file arrives as the opener's.
 TEST_F(ChromiumDownloads, AWindowOpenedOnlyForADownloadClosesAndItsFileArrives) {
   ASSERT_TRUE(launch());
-  ASSERT_EQ(app_windows().size(), 1u);
+  // The window is found by its title, which may come before it is mapped with its class.
+  ASSERT_TRUE(eventually([&] { return app_windows().size() == 1u; }, std::chrono::seconds(20)))
+      << ::testing::PrintToString(app_windows());
   const std::vector<std::pair<Json, std::string>> ways = {
       {{{"action", "place"}, {"href", "/files/named?id=1&name=nieuw-venster.txt"}, {"target", "_blank"}},
        "nieuw-venster.txt"},
