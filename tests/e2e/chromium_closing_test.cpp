@@ -38,8 +38,8 @@ constexpr int kNoteY = 250;
 constexpr int kFrameY = 380;
 
 // A page with a note that asks before it is left while the note holds text, named by
-// its title; it reports {page, loaded, inner} once it is on the screen, {page, typed},
-// {page, asked}.
+// its title; it reports {page, loaded, inner} once it is on the screen, {page, pressed}
+// (a trusted press, at its height), {page, typed}, {page, asked}.
 std::string note_page(const std::string& name, const std::string& frame) {
   const std::string quoted = json(name).dump();
   std::string html = "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + name +
@@ -57,6 +57,7 @@ const note = document.getElementById('note');
 const tell = (value) => fetch('/report', { method: 'POST', keepalive: true,
     body: JSON.stringify(Object.assign({ page: NAME }, value)) });
 note.addEventListener('input', () => tell({ typed: note.value }));
+addEventListener('pointerdown', (event) => { if (event.isTrusted) tell({ pressed: event.clientY }); });
 addEventListener('beforeunload', (event) => {
   tell({ asked: note.value });
   if (!note.value) return;
