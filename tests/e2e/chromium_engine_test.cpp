@@ -260,7 +260,7 @@ TEST(ChromiumEngine, ALinkToAnotherSiteGoesToTheDesktopOnlyAfterARealClickAndASc
   serve_web_app(server, "<a id=link href=\"" + elsewhere.origin() +
                             "/clicked\" style=\"display:block;width:600px;height:200px\">elsewhere</a><script>"
                             "location.href = '" + elsewhere.origin() + "/by-itself';"
-                            "setTimeout(() => report({ loaded: location.href }), 0);</script>");
+                            "pageOnScreen.then(() => report({ loaded: location.href }));</script>");
   auto app = desktop.launch_velomir(on_chromium({{"VELOMIR_SERVER", server.origin()}}));
   const std::string web_app = server.origin() + "/app/";
   ASSERT_TRUE(eventually([&] { return loads_of(server, web_app) >= 1; }, 40s)) << what_happened(*app, server);
@@ -336,7 +336,7 @@ TEST(ChromiumEngine, ANewWindowForAnotherSiteGoesToTheDesktopOnlyAfterAClickAndN
                             "<div id=pad style=\"height:200px\">open</div><script>"
                             "pad.addEventListener('click', () => window.open('" + elsewhere.origin() + "/opened'));"
                             "window.open('" + elsewhere.origin() + "/by-itself');"
-                            "setTimeout(() => report({ loaded: location.href }), 0);</script>");
+                            "pageOnScreen.then(() => report({ loaded: location.href }));</script>");
   auto app = desktop.launch_velomir(on_chromium({{"VELOMIR_SERVER", server.origin()}}));
   ASSERT_TRUE(find_report(server, "loaded", 40s)) << what_happened(*app, server);
   std::optional<std::string> window = desktop.find_window("test", 10s);
@@ -387,7 +387,7 @@ TEST(ChromiumEngine, AMailAddressGoesToTheDesktopOnlyAfterARealClick) {
   TestServer server;
   serve_web_app(server, "<a href=\"mailto:team@velomir.test\" style=\"display:block;width:600px;height:200px\">mail</a>"
                         "<script>location.href = 'mailto:by-itself@velomir.test';"
-                        "setTimeout(() => report({ loaded: location.href }), 0);</script>");
+                        "pageOnScreen.then(() => report({ loaded: location.href }));</script>");
   auto app = desktop.launch_velomir(
       on_chromium({{"VELOMIR_SERVER", server.origin()}, {"XDG_CURRENT_DESKTOP", "GNOME"}}));
   ASSERT_TRUE(find_report(server, "loaded", 40s)) << what_happened(*app, server);

@@ -191,7 +191,7 @@ document.getElementById('open').addEventListener('click', (event) => {
   event.preventDefault();
   window.open('/app/popup', '', 'width=500,height=400');
 });
-report({ ready: true });
+pageOnScreen.then(() => report({ ready: true }));
 </script>)");
   auto app = desktop.launch_velomir({{"VELOMIR_ENGINE", "chromium"}, {"VELOMIR_SERVER", server.origin()}});
   ASSERT_TRUE(find_report(server, "ready", 40s)) << app->stderr_text();

@@ -152,7 +152,8 @@ std::string links_page(const std::string& other_origin) {
   };
   std::string html = "<style>a{display:block;height:50px;width:600px}</style>";
   for (const auto& link : links) html += link;
-  return html + kReportLoad;
+  // Loaded once it is on the screen: the test clicks its links next.
+  return html + "<script>pageOnScreen.then(() => report({ loaded: location.href }))</script>";
 }
 
 class Links : public ::testing::Test {

@@ -55,7 +55,7 @@ std::string note_page(const std::string& name, MainPage kind = MainPage::kNote) 
     script.replace(at, 4, quoted);
   }
   return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + name +
-         "</title><script>" + kPageHelpers + "</script></head><body style=\"margin:0\">"
+         "</title><script>" + kPageOnScreen + "</script></head><body style=\"margin:0\">"
          "<a id=\"window\" href=\"/app/note?name=" + name + ".v\" target=\"_blank\" "
          "style=\"display:block;height:200px\">nieuw venster</a>"
          "<a id=\"popup\" href=\"#\" style=\"display:block;height:200px\">popup</a>"

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include "tests/e2e/web_app_server.hpp"
+
 namespace velomir::e2e {
 
 namespace {
@@ -14,6 +16,9 @@ constexpr const char* kPageHead = R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>Scripted web app</title></head>
 <body><h1>Scripted web app</h1>
 <script>
+)HTML";
+
+constexpr const char* kTestHelpers = R"HTML(
 window.velomirTest = (() => {
   const post = (body) => fetch('/outcome', {
     method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
@@ -70,6 +75,8 @@ constexpr const char* kDriver = R"HTML(
     await post(outcome);
   }
   (async () => {
+    // Ready once a click reaches the page.
+    await pageOnScreen;
     await post({ event: 'ready', bridge: !!bridge });
     for (;;) {
       try {
@@ -95,7 +102,7 @@ Json fulfilled(Json value) { return Json{{"ok", true}, {"value", std::move(value
 Json rejected(Json value) { return Json{{"ok", false}, {"value", std::move(value)}}; }
 
 ScriptedWebApp::ScriptedWebApp(std::string page_script, std::function<void(httplib::Server&)> routes) {
-  serve(std::string(kPageHead) + page_script + kDriver);
+  serve(std::string(kPageHead) + kPageOnScreen + kTestHelpers + page_script + kDriver);
   if (routes) routes(server_.http());
   server_.start();
 }

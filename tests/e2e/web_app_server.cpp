@@ -6,7 +6,7 @@ namespace velomir::e2e {
 
 std::string test_page(const std::string& body_html) {
   return std::string("<!doctype html><html><head><meta charset=\"utf-8\"><title>test</title>") +
-         "<style>body{margin:0;font:16px sans-serif}</style><script>" + kPageHelpers +
+         "<style>body{margin:0;font:16px sans-serif}</style><script>" + kPageHelpers + kPageOnScreen +
          "</script></head><body>" + body_html + "</body></html>";
 }
 

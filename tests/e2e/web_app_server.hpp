@@ -12,11 +12,7 @@
 namespace velomir::e2e {
 
 // Script helpers every test page gets: call(command, args) settles to
-// {ok, value}, report(value) POSTs JSON to the page's own /report, and pageOnScreen
-// settles once the page's first frame is on the screen (its first paint, presented).
-// Until then Chromium sends a click to the page the window showed before, where it is
-// lost; so a page tells the test it is ready for a click only once pageOnScreen has
-// settled, and it must paint something of its own (text, an image, a colour) for that.
+// {ok, value}, and report(value) POSTs JSON to the page's own /report.
 inline constexpr const char* kPageHelpers = R"JS(
 async function call(command, args) {
   try { return { ok: true, value: await window.__VELOMIR__.invoke(command, args) }; }
@@ -25,6 +21,15 @@ async function call(command, args) {
 function report(value) {
   return fetch('/report', { method: 'POST', body: JSON.stringify(value) });
 }
+)JS";
+
+// pageOnScreen, which every test page gets too (the note pages and the scripted web app
+// as well): a promise that settles once the page's first frame is on the screen (its
+// first paint, presented). Until then Chromium sends a click to the page the window
+// showed before, where it is lost; so a page tells the test it is ready for a click only
+// once pageOnScreen has settled, and it paints something of its own (text, an image, a
+// colour) for that.
+inline constexpr const char* kPageOnScreen = R"JS(
 const pageOnScreen = new Promise((resolve) => {
   if (!PerformanceObserver.supportedEntryTypes.includes('paint')) return resolve();
   new PerformanceObserver((list, observer) => { observer.disconnect(); resolve(); })
