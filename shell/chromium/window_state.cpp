@@ -77,9 +77,16 @@ Result<bool> ChromiumWindow::ask_visible() const {
 void ChromiumApp::bring_to_front(const std::string&) {
   // Chromium takes no activation token over the protocol; it asks the window manager
   // for the focus itself.
-  for (const auto& window : all_windows()) {
-    if (window->rules().single_instance_role) bring_window_to_front(chromium_window(*window));
+  const auto windows = all_windows();
+  bool brought = false;
+  for (const auto& window : windows) {
+    if (window->rules().single_instance_role) {
+      bring_window_to_front(chromium_window(*window));
+      brought = true;
+    }
   }
+  // "main" may be gone while a window the user stayed in keeps the app: that one comes.
+  if (!brought && !windows.empty()) bring_window_to_front(chromium_window(*windows.back()));
 }
 
 }  // namespace velomir::shell::chromium

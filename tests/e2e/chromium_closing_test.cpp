@@ -396,6 +396,25 @@ TEST_F(ChromiumClosing, TheCloseButtonOfMainAsksTheOtherWindowsAndTheAppEndsWith
     EXPECT_EQ(desktop_.app_windows(), std::vector<std::string>{notebook_});
   }
 
+  {
+    // A second start brings the notebook to the front, as it would "main".
+    PlainWindow other(desktop_, "Another application");
+    ASSERT_FALSE(other.id().empty());
+    auto active_is = [&](const std::string& id) {
+      std::string active = desktop_.xdotool({"getactivewindow"});
+      while (!active.empty() && std::isspace(static_cast<unsigned char>(active.back()))) active.pop_back();
+      return active == id;
+    };
+    desktop_.xdotool({"windowactivate", "--sync", other.id()});
+    ASSERT_TRUE(eventually([&] { return active_is(other.id()); }, 10s));
+    auto second = desktop_.launch_velomir({{"VELOMIR_ENGINE", "chromium"},
+                                           {"VELOMIR_SERVER", server_.origin()},
+                                           {"XDG_STATE_HOME", desktop_.home() + "/state"}});
+    EXPECT_EQ(second->wait(20s), std::optional<int>(0)) << second->stderr_text();
+    EXPECT_TRUE(eventually([&] { return active_is(notebook_); }, 10s)) << "the notebook stayed behind";
+    EXPECT_EQ(desktop_.app_windows(), std::vector<std::string>{notebook_});
+  }
+
   from = server_.reports().size();
   press(notebook_, "ctrl+q");
   ASSERT_TRUE(reported("schrift", "asked", notebook_text_, from)) << all_reports();
