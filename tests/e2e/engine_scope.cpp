@@ -32,6 +32,9 @@ constexpr std::string_view kIpcScheme =
 constexpr std::string_view kAppWindows =
     "WebKit-only: app-window titles with the host and popups kept above their opener "
     "(Chromium's app windows: ChromiumAppWindows.*)";
+constexpr std::string_view kSideBySide =
+    "WebKit-only: app-window titles with the host and VeloMir's \"Deze pagina verlaten?\" "
+    "(Chromium's windows side by side: ChromiumAppWindows.*, closing them: ChromiumClosing.*)";
 constexpr std::string_view kDownloads =
     "WebKit-only UI: VeloMir's download bar and burst question (Chromium: ChromiumDownloads.*)";
 constexpr std::string_view kPermissions =
@@ -78,7 +81,7 @@ constexpr WebKitOnly kWebKitOnly[] = {
 
     // What the Chromium backend doesn't do yet; a line goes once its test passes there.
     {"AppWindows.APageTitleCantReorderTheHostInTheWindowTitle", kAppWindows},
-    {"SideBySide.*", kAppWindows},
+    {"SideBySide.*", kSideBySide},
     {"FullScreen.AnAppWindowsHostComesBackAfterFullScreen", kAppWindows},
     {"Downloads.*", kDownloads},
     {"DownloadWindow.*", kDownloads},
