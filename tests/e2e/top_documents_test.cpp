@@ -89,21 +89,18 @@ document.getElementById('script').addEventListener('click', (event) => {
 TEST_F(TopDocuments, AClickedDataLinkThatDecodesStillDownloads) {
   // A link to a data: address of a type no page shows, without a download attribute.
   const std::string folder = downloads_folder();
-  serve_web_app(server, R"(<a style="display:block;height:50px;width:600px" href="data:application/octet-stream;base64,dWl0IGVlbiBkYXRhLWFkcmVz">data</a>)" +
+  serve_web_app(server, R"(<a style="display:block;height:50px;width:600px" href="data:application/octet-stream;base64,dWl0IGVlbiBkYXRhLWFkcmVz">data</a>
+<script>pageOnScreen.then(() => report({ page: 'loaded' }));</script>)" +
                             std::string(kAlive));
   launch();
-  // Each click tries again: a data: download begins at once, and one that begins before
-  // the window has heard of the click's press is refused by the press rule.
-  const auto saved = [&] {
-    const std::vector<std::string> texts = texts_in(folder);
-    return !texts.empty() && std::all_of(texts.begin(), texts.end(), [](const std::string& text) {
-      return text == "uit een data-adres";
-    });
-  };
+  ASSERT_TRUE(eventually([&] { return count_reports(server, "page", "loaded") >= 1; }, 30s));
+  // One click, once the page is on the screen (a click before that goes to the page the
+  // window showed before, and is lost): its one download is saved.
+  click(100, 25);
   EXPECT_TRUE(eventually([&] {
-    if (!saved()) click(100, 25);
-    return saved();
-  }, 30s, 2s));
+    const std::vector<std::string> texts = texts_in(folder);
+    return texts.size() == 1 && texts.front() == "uit een data-adres";
+  }, 30s));
   EXPECT_TRUE(keeps_running());
   EXPECT_EQ(requests_to(server, "/app/").size(), 1u);
 }
