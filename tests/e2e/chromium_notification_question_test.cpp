@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixtures/notification_server/notification_server_process.hpp"
+#include "tests/fixtures/notification_server/private_bus_environment.hpp"
 #include "tests/fixtures/notification_server/private_session_bus.hpp"
 #include "tests/fixtures/notification_server/temp_dir.hpp"
 
@@ -23,38 +24,7 @@ using test_fixtures::NotificationServerProcess;
 using test_fixtures::NotifyReplies;
 using test_fixtures::PrivateSessionBus;
 using test_fixtures::TempDir;
-
-// Runs the thread's main context until `done` holds; false after a minute, which only
-// a broken peer takes.
-bool run_until(const std::function<bool()>& done) {
-  const gint64 give_up = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
-  while (!done()) {
-    if (g_get_monotonic_time() > give_up) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    if (!done()) g_usleep(2000);
-  }
-  return true;
-}
-
-// One private bus per test process, made before the first GIO call, which fixes the
-// session bus for the rest of the process.
-class PrivateBusEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    auto dir = TempDir::create("velomir-bus");
-    ASSERT_TRUE(dir.ok()) << dir.error().message;
-    dir_ = std::make_unique<TempDir>(std::move(dir.value()));
-    auto bus = PrivateSessionBus::start(dir_->path());
-    ASSERT_TRUE(bus.ok()) << bus.error().message;
-    bus_ = std::move(bus.value());
-    g_setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), TRUE);
-  }
-
- private:
-  std::unique_ptr<TempDir> dir_;
-  std::unique_ptr<PrivateSessionBus> bus_;
-};
+using test_fixtures::run_main_context_until;
 
 QuestionTexts texts() {
   return {"com.fennivox.velomir", "VeloMir", "Deze pagina wil meerdere bestanden downloaden",
@@ -110,7 +80,7 @@ TEST_F(NotificationQuestionOnPrivateBus, OnlyTheYesActionIsYes) {
     SCOPED_TRACE(cases[i].user);
     answers_.clear();
     auto question = ask();
-    ASSERT_TRUE(run_until([&] { return server->recorded().size() == i + 1; }));
+    ASSERT_TRUE(run_main_context_until([&] { return server->recorded().size() == i + 1; }));
     const auto record = server->recorded().back();
     EXPECT_EQ(record.value("summary", ""), "Deze pagina wil meerdere bestanden downloaden");
     EXPECT_EQ(record.value("body", ""), "http://127.0.0.1:8080");
@@ -132,7 +102,7 @@ TEST_F(NotificationQuestionOnPrivateBus, OnlyTheYesActionIsYes) {
       auto clicked = server->click(id, cases[i].user, "");
       ASSERT_TRUE(clicked.ok()) << clicked.error().message;
     }
-    ASSERT_TRUE(run_until([&] { return !answers_.empty(); }));
+    ASSERT_TRUE(run_main_context_until([&] { return !answers_.empty(); }));
     EXPECT_EQ(answers_, std::vector<bool>{cases[i].yes});
   }
 }
@@ -141,14 +111,14 @@ TEST_F(NotificationQuestionOnPrivateBus, OnlyTheYesActionIsYes) {
 // is no at once, and nothing is shown.
 TEST_F(NotificationQuestionOnPrivateBus, NoDaemonOrOneWithoutActionsIsNo) {
   auto unasked = ask();
-  ASSERT_TRUE(run_until([&] { return !answers_.empty(); }));
+  ASSERT_TRUE(run_main_context_until([&] { return !answers_.empty(); }));
   EXPECT_EQ(answers_, std::vector<bool>{false});
 
   auto server = start_server(Actions::unsupported);
   ASSERT_NE(server, nullptr);
   answers_.clear();
   auto question = ask();
-  ASSERT_TRUE(run_until([&] { return !answers_.empty(); }));
+  ASSERT_TRUE(run_main_context_until([&] { return !answers_.empty(); }));
   EXPECT_EQ(answers_, std::vector<bool>{false});
   EXPECT_TRUE(server->recorded().empty());
 }
@@ -173,20 +143,20 @@ TEST_F(NotificationQuestionOnPrivateBus, ADroppedQuestionIsTakenOffTheDesktop) {
       },
       &closed, nullptr);
   auto question = ask();
-  ASSERT_TRUE(run_until([&] { return server->recorded().size() == 1; }));
+  ASSERT_TRUE(run_main_context_until([&] { return server->recorded().size() == 1; }));
   const std::uint32_t id = server->recorded().front().value("id", 0u);
   // The daemon's id has reached the question once a click's signals come back to it.
   auto early = server->click(id + 1, "yes", "");
   ASSERT_TRUE(early.ok());
-  ASSERT_TRUE(run_until([&] { return !closed.empty(); }));
+  ASSERT_TRUE(run_main_context_until([&] { return !closed.empty(); }));
   closed.clear();
   question.reset();
   // Reason 3: closed by a call to CloseNotification.
-  ASSERT_TRUE(run_until([&] { return !closed.empty(); }));
+  ASSERT_TRUE(run_main_context_until([&] { return !closed.empty(); }));
   EXPECT_EQ(closed, (std::vector<std::pair<guint32, guint32>>{{id, 3u}}));
   auto late = server->click(id, "yes", "");
   ASSERT_TRUE(late.ok());
-  ASSERT_TRUE(run_until([&] { return closed.size() == 2; }));
+  ASSERT_TRUE(run_main_context_until([&] { return closed.size() == 2; }));
   EXPECT_TRUE(answers_.empty());
   g_dbus_connection_signal_unsubscribe(bus, subscription);
   g_object_unref(bus);
@@ -197,6 +167,6 @@ TEST_F(NotificationQuestionOnPrivateBus, ADroppedQuestionIsTakenOffTheDesktop) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new velomir::shell::chromium::PrivateBusEnvironment);
+  ::testing::AddGlobalTestEnvironment(new velomir::test_fixtures::PrivateBusEnvironment);
   return RUN_ALL_TESTS();
 }

@@ -10,6 +10,7 @@
 #include "shell/gtk/desktop/notification_service.hpp"
 #include "shell/gtk/desktop/services_test_support.hpp"
 #include "tests/fixtures/notification_server/notification_server_process.hpp"
+#include "tests/fixtures/notification_server/private_bus_environment.hpp"
 #include "tests/fixtures/notification_server/private_session_bus.hpp"
 #include "tests/fixtures/notification_server/temp_dir.hpp"
 
@@ -26,25 +27,6 @@ using testing::run_main_context_until;
 
 constexpr const char* kAppId = "com.fennivox.velomir";
 constexpr const char* kProductName = "VeloMir";
-
-// One private bus per test process, made before the first GIO call, which fixes the
-// session bus for the rest of the process.
-class PrivateBusEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    auto dir = TempDir::create("velomir-bus");
-    ASSERT_TRUE(dir.ok()) << dir.error().message;
-    dir_ = std::make_unique<TempDir>(std::move(dir.value()));
-    auto bus = PrivateSessionBus::start(dir_->path());
-    ASSERT_TRUE(bus.ok()) << bus.error().message;
-    bus_ = std::move(bus.value());
-    g_setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), TRUE);
-  }
-
- private:
-  std::unique_ptr<TempDir> dir_;
-  std::unique_ptr<PrivateSessionBus> bus_;
-};
 
 class NotificationServiceOnPrivateBus : public ::testing::Test {
  protected:
@@ -311,6 +293,6 @@ TEST_F(NotificationServiceOnPrivateBus, DestroyedBeforeConnectingSendsNothing) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new velomir::shell::gtk::PrivateBusEnvironment);
+  ::testing::AddGlobalTestEnvironment(new velomir::test_fixtures::PrivateBusEnvironment);
   return RUN_ALL_TESTS();
 }
