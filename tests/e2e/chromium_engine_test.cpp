@@ -199,12 +199,6 @@ velomirTest.actions.frame = (step) => new Promise((resolve) => {
 });
 )JS";
 
-std::vector<std::string> summaries(const NotificationServerProcess& server) {
-  std::vector<std::string> out;
-  for (const Json& record : server.recorded()) out.push_back(record.value("summary", "<not a record>"));
-  return out;
-}
-
 TEST(ChromiumEngine, NotifyShowsANotificationWhenTheWindowIsNotInFrontAndAFrameOfAnotherOriginIsRefused) {
   Desktop desktop;
   WindowManager window_manager(desktop);
@@ -239,15 +233,15 @@ TEST(ChromiumEngine, NotifyShowsANotificationWhenTheWindowIsNotInFrontAndAFrameO
   ASSERT_TRUE(behind.value("held", false)) << behind.dump();
   EXPECT_EQ(behind["answers"], Json::array({fulfilled(nullptr)}));
   // Only the call made while the window was not in front shows.
-  EXPECT_TRUE(eventually([&] { return !summaries(**notifications).empty(); }, 10s));
-  EXPECT_EQ(summaries(**notifications), std::vector<std::string>{"behind"});
+  EXPECT_TRUE(eventually([&] { return !(**notifications).summaries().empty(); }, 10s));
+  EXPECT_EQ((**notifications).summaries(), std::vector<std::string>{"behind"});
 
   Json framed = app.run({{"action", "frame"}, {"src", other.origin() + "/frame"}});
   ASSERT_EQ(framed.value("value", false), true) << framed.dump();
   std::optional<nlohmann::json> refused = find_report(other, "frame", 20s);
   ASSERT_TRUE(refused);
   EXPECT_EQ((*refused)["frame"], rejected("Command notify not allowed by ACL"));
-  EXPECT_EQ(summaries(**notifications), std::vector<std::string>{"behind"});
+  EXPECT_EQ((**notifications).summaries(), std::vector<std::string>{"behind"});
 }
 
 TEST(ChromiumEngine, ALinkToAnotherSiteGoesToTheDesktopOnlyAfterARealClickAndAScriptSendsNoRequest) {

@@ -19,17 +19,11 @@ namespace {
 using test_fixtures::NotificationServerProcess;
 using test_fixtures::NotifyReplies;
 
-std::vector<std::string> summaries(const NotificationServerProcess& server) {
-  std::vector<std::string> out;
-  for (const Json& record : server.recorded()) out.push_back(record.value("summary", "<not a record>"));
-  return out;
-}
-
 // Waits until the server has as many summaries as expected, then compares them all.
 ::testing::AssertionResult received(const NotificationServerProcess& server,
                                     const std::vector<std::string>& expected) {
-  eventually([&] { return summaries(server).size() >= expected.size(); }, std::chrono::seconds(10));
-  std::vector<std::string> got = summaries(server);
+  eventually([&] { return server.summaries().size() >= expected.size(); }, std::chrono::seconds(10));
+  std::vector<std::string> got = server.summaries();
   if (got == expected) return ::testing::AssertionSuccess();
   auto failure = ::testing::AssertionFailure() << "notifications received:";
   for (const auto& summary : got) failure << " \"" << summary << "\"";
