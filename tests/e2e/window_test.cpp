@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "tests/e2e/desktop_peers.hpp"
+#include "tests/e2e/engine_scope.hpp"
 #include "tests/e2e/harness.hpp"
 
 namespace velomir::e2e {
@@ -257,9 +258,15 @@ TEST(Window, NoFlashOfAnotherColourAtStart) {
       if (!colour.empty() && (seen.empty() || seen.back() != colour)) seen.push_back(colour);
       return server.count("/api/config") >= 1 && colour != "" && colour != "#000000";
     }, 20s, 10ms));
+    // Before its first frame an X window shows black; Chromium's own window may show its
+    // white or grey before the first page's frame. From the first green on, only green.
+    bool green_seen = false;
     for (const std::string& colour : seen) {
-      // Before its first frame an X window shows black; after it, only the greens.
-      EXPECT_TRUE(colour == "#000000" || colour == "#0A5A3C") << colour;
+      if (colour == "#0A5A3C") green_seen = true;
+      const bool before_the_page =
+          !green_seen && (colour == "#000000" ||
+                          (test_engine() == TestEngine::chromium && (colour == "#FFFFFF" || colour == "#353535")));
+      EXPECT_TRUE(colour == "#0A5A3C" || before_the_page) << colour << " in " << ::testing::PrintToString(seen);
     }
     desktop.close_window(*window);
     EXPECT_EQ(app->wait(10s), std::optional<int>(0)) << app->stderr_text();
