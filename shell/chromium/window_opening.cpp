@@ -84,6 +84,29 @@ void open_from_menu(ChromiumWindow& window, const url::Url& address) {
                   {"silent", true}});
 }
 
+// A form to a new window of another origin, which the world has kept from Chromium
+// (whose window for it would be a tabbed one): another site's goes to the desktop by the
+// rules and the press rule, one the rules admit is sent by the world into a popup it
+// opens for it, which Chromium asks the window about (Page.windowOpen) as about any.
+void take_form_report(ChromiumWindow& window, ScriptTarget& target, const ExecutionContext& context,
+                      const nlohmann::json& report) {
+  auto id = report.find("form");
+  if (id == report.end() || !id->is_number_integer()) return;
+  Result<url::Url> address = url::parse(string_field(report, "url"));
+  if (!address || !url::is_http_or_https(*address)) return;
+  const NavigationHandler opener_rules = [&window](const url::Url& to) { return window.decide(to); };
+  if (route_new_window(opener_rules, address->href()) == NewWindowRoute::kHandOff) {
+    hand_off_new_window(window, *address);
+    return;
+  }
+  if (!target.is_page || context.frame_id != window.target_id) return;
+  window.send_to(target.session, "Runtime.evaluate",
+                 {{"expression", "void window.__velomirSendForm(" + std::to_string(id->get<std::int64_t>()) + ")"},
+                  {"uniqueContextId", context.unique_id},
+                  {"userGesture", true},
+                  {"silent", true}});
+}
+
 void take_link_report(ChromiumWindow& window, ScriptTarget& target, const nlohmann::json& params) {
   auto id = params.find("executionContextId");
   if (id == params.end() || !id->is_number_integer()) return;
@@ -93,6 +116,7 @@ void take_link_report(ChromiumWindow& window, ScriptTarget& target, const nlohma
   const std::string payload = string_field(params, "payload");
   const nlohmann::json report = nlohmann::json::parse(payload, nullptr, false);
   if (report.is_object() && report.contains("menu")) return take_menu_report(window, report);
+  if (report.is_object() && report.contains("form")) return take_form_report(window, target, *context, report);
   std::optional<LinkReport> link = parse_link_report(payload);
   if (!link) return;
   const NavigationHandler opener_rules = [&window](const url::Url& to) { return window.decide(to); };
@@ -195,13 +219,94 @@ std::string new_window_link_script() {
   // goes there. A named target gets a window of that name, so the next form or link to
   // the name finds it; a name some window or frame already has is found by window.open
   // as the form would find it, and nothing opens. A form for `_blank` gets a name of
-  // its own for the moment it is sent. A form for another site is left to Chromium,
-  // whose window for it never loads, and goes to the desktop by the rules.
+  // its own for the moment it is sent. A form for another origin is held back and told
+  // to the controller (below).
   const getter = (type, name) => Object.getOwnPropertyDescriptor(type.prototype, name).get;
   const action = getter(HTMLFormElement, 'action');
   const buttonAction = getter(HTMLButtonElement, 'formAction');
   const inputAction = getter(HTMLInputElement, 'formAction');
   const baseURI = getter(Node, 'baseURI');
+  // A form for another origin is kept here and only its address goes to the controller,
+  // which alone knows the window's rules: it hands it off, or has this world send it to
+  // a popup opened for it (sendForm, on this world's own global, out of the page's reach).
+  const fieldOf = (element, name) => (has(element, name) ? attribute(element, name) : null);
+  const kept = new Map();
+  let lastKept = 0;
+  // Only the first form of a trusted press is told: the controller decides on the
+  // press, but a form sent with no press, or the rest of a storm, needn't reach it.
+  let freshPress = false;
+  const pressedAgain = (event) => { if (event.isTrusted) freshPress = true; };
+  addEventListener('pointerdown', pressedAgain, true);
+  addEventListener('keydown', pressedAgain, true);
+  // A form to a frame of the page loads there, as the frame's rules say.
+  const frameNamed = (name) => Array.from(Document.prototype.querySelectorAll.call(document, 'iframe[name], frame[name]'))
+      .some((frame) => attribute(frame, 'name') === name);
+  const keepForTheController = (form, submitter, address, name) => {
+    if (!freshPress) return;
+    freshPress = false;
+    const from = submitter && (submitter instanceof HTMLButtonElement || submitter instanceof HTMLInputElement);
+    const method = ((from && fieldOf(submitter, 'formmethod')) || fieldOf(form, 'method') || 'get').toLowerCase();
+    const enctype = (from && fieldOf(submitter, 'formenctype')) || fieldOf(form, 'enctype');
+    let shown = address.href;
+    if (method !== 'post') {
+      const query = new URLSearchParams();
+      for (const [key, value] of new FormData(form, submitter || null)) {
+        query.append(key, typeof value === 'string' ? value : value.name);
+      }
+      const url = new URL(address.href);
+      url.search = String(query);
+      shown = url.href;
+    }
+    const id = ++lastKept;
+    kept.set(id, { form, submitter, action: address.href, method, enctype, name });
+    setTimeout(() => kept.delete(id), 10000);
+    report(JSON.stringify({ form: id, url: shown, name }));
+  };
+  // The form is sent as the user sent it (the pressed button's name and value with it),
+  // without a second submit event: the page's handlers have had it once.
+  const setOrRemove = (element, name, value) => {
+    if (value === null) Element.prototype.removeAttribute.call(element, name);
+    else Element.prototype.setAttribute.call(element, name, value);
+  };
+  window.__velomirSendForm = (id) => {
+    const entry = kept.get(id);
+    kept.delete(id);
+    if (!entry || !entry.form.isConnected) return;
+    const { form, submitter } = entry;
+    const windowName = entry.name === '_blank' ? 'velomir-form-' + crypto.randomUUID() : entry.name;
+    if (!window.open(entry.name === '_blank' ? 'about:blank' : '', windowName, 'popup,persistent')) return;
+    const before = {};
+    for (const name of ['action', 'method', 'enctype', 'target']) before[name] = fieldOf(form, name);
+    const changed = [];
+    if (submitter) {
+      for (const name of ['formaction', 'formmethod', 'formenctype', 'formtarget']) {
+        if (has(submitter, name)) {
+          changed.push([name, attribute(submitter, name)]);
+          Element.prototype.removeAttribute.call(submitter, name);
+        }
+      }
+    }
+    setOrRemove(form, 'action', entry.action);
+    setOrRemove(form, 'method', entry.method);
+    setOrRemove(form, 'enctype', entry.enctype);
+    setOrRemove(form, 'target', windowName);
+    let pressed = null;
+    const submitterName = submitter ? fieldOf(submitter, 'name') : null;
+    if (submitterName) {
+      pressed = Document.prototype.createElement.call(document, 'input');
+      Element.prototype.setAttribute.call(pressed, 'type', 'hidden');
+      Element.prototype.setAttribute.call(pressed, 'name', submitterName);
+      Element.prototype.setAttribute.call(pressed, 'value', submitter.value);
+      Node.prototype.appendChild.call(form, pressed);
+    }
+    try {
+      HTMLFormElement.prototype.submit.call(form);
+    } finally {
+      if (pressed) Node.prototype.removeChild.call(form, pressed);
+      for (const name of Object.keys(before)) setOrRemove(form, name, before[name]);
+      for (const [name, value] of changed) Element.prototype.setAttribute.call(submitter, name, value);
+    }
+  };
   addEventListener('submit', (event) => {
     if (!event.isTrusted || event.defaultPrevented || !(event.target instanceof HTMLFormElement)) return;
     const form = event.target;
@@ -215,7 +320,13 @@ std::string new_window_link_script() {
     if (submitter && has(submitter, 'formaction')) {
       sent = (submitter instanceof HTMLButtonElement ? buttonAction : inputAction).call(submitter);
     }
-    if (new URL(sent, baseURI.call(document)).origin !== location.origin) return;
+    const address = new URL(sent, baseURI.call(document));
+    if (address.origin !== location.origin) {
+      if (!/^https?:$/.test(address.protocol) || frameNamed(target)) return;
+      keepForTheController(form, submitter, address, keyword === '_blank' ? '_blank' : target);
+      event.preventDefault();
+      return;
+    }
     if (keyword !== '_blank') {
       window.open('', target, 'popup,persistent');
       return;

@@ -7,8 +7,9 @@
 // takes a trusted click on a link to a new window, cancels Chromium's tab and tells the
 // controller, which hands it off or opens it as window.open from that world would; a
 // form sent to a new window of the page's own origin goes to a popup that world opens
-// for it. A request that gets past them still gets its tabbed window, which is closed
-// before it loads (app_windows).
+// for it, one for another origin is held back and told to the controller, which hands
+// it off or has the world send it to a popup it opens. A request that gets past them
+// still gets its tabbed window, which is closed before it loads (app_windows).
 #pragma once
 
 #include <string>
@@ -29,8 +30,9 @@ inline constexpr std::string_view kOpeningBinding = "__velomirNewWindow";
 
 // The page's own world: window.open without features asks for "popup,persistent".
 std::string featureless_open_script();
-// The controller's world: a trusted click on a link to a new window is reported, and a
-// form for a new window of the page's own origin gets a popup of its own.
+// The controller's world: a trusted click on a link to a new window is reported, a form
+// for a new window of the page's own origin gets a popup of its own, and one for another
+// origin is reported (the first of a press) and sent where the controller says.
 std::string new_window_link_script();
 
 // The binding and both scripts, in the order a target takes them.
