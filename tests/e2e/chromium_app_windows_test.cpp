@@ -4,12 +4,14 @@
 // link to a new window or window.open without features), always one of Chromium's popup
 // windows, never a tabbed browser window with its address bar; no click opens nothing;
 // a window opened under a name takes the next press to that name; another site's goes
-// to the desktop once per press; opener and postMessage work both ways, on another site
+// to the desktop once per press; a form to a new window of the sign-in server opens one
+// app window per press; opener and postMessage work both ways, on another site
 // too; an app window closes alone, and "main" still ends the app; Chromium's right-click
 // menu opens a link the app's way. Every wait is on a page's report, a server's log or
 // an X window.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <sstream>
 
@@ -19,6 +21,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/test_support/local_http_server.hpp"
+#include "app/test_support/test_certificates.hpp"
 #include "config/app_config.hpp"
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/web_app_server.hpp"
@@ -139,8 +143,9 @@ class ChromiumAppWindows : public ::testing::Test {
     });
   }
 
-  void launch(const std::string& body_html) {
-    serve_web_app(server, body_html + kAnswering + kTakesClicks + "<script>pageOnScreen.then(() => report({ main: 'loaded' }))</script>");
+  void launch(const std::string& body_html, const std::string& config_json = "{}") {
+    serve_web_app(server, body_html + kAnswering + kTakesClicks + "<script>pageOnScreen.then(() => report({ main: 'loaded' }))</script>",
+                  config_json);
     app = desktop.launch_velomir({{"VELOMIR_ENGINE", "chromium"}, {"VELOMIR_SERVER", server.origin()}});
     ASSERT_TRUE(find_report(server, "main", 40s)) << what_happened(*app, server);
     ASSERT_TRUE(eventually([&] { return chromium_windows(desktop).size() == 1; }, 10s));
@@ -571,6 +576,116 @@ document.getElementById('storm').addEventListener('click', (event) => {
   EXPECT_EQ(desktop.handled_urls(), expected);
   EXPECT_EQ(chromium_windows(desktop), std::vector<std::string>{main_window});
   EXPECT_TRUE(elsewhere.requests().empty());
+  EXPECT_TRUE(app->running());
+}
+
+// The sign-in server: another origin (https on localhost, with a certificate of a test
+// authority that Chromium's certificate store in the desktop's home trusts), which the
+// connection admits. It logs what each form sent to /login.
+class SignInServer {
+ public:
+  explicit SignInServer(const Desktop& desktop)
+      : certificates_(test_support::TestCertificates::create()),
+        https_(certificates_.certificate_file, certificates_.key_file) {
+    const std::string store = "sql:" + desktop.home() + "/.pki/nssdb";
+    const std::string made = "mkdir -p '" + desktop.home() + "/.pki/nssdb' && certutil -N -d " + store +
+                             " --empty-password && certutil -A -d " + store + " -n velomir-test -t C,, -i '" +
+                             certificates_.ca_file + "'";
+    trusted_ = std::system(made.c_str()) == 0;
+    auto logged = [this](const httplib::Request& request, httplib::Response& response) {
+      {
+        std::lock_guard lock(mutex_);
+        const std::size_t query = request.target.find('?');
+        log_.push_back(request.method + " " + (query == std::string::npos ? "" : request.target.substr(query + 1)) +
+                       (request.body.empty() ? "" : " " + request.body));
+      }
+      response.set_header("Cache-Control", "no-store");
+      response.set_content(test_page("<p>signed in</p>"), "text/html");
+    };
+    https_.routes().Get("/login", logged);
+    https_.routes().Post("/login", logged);
+    https_.start();
+  }
+  ~SignInServer() { certificates_.remove(); }
+
+  bool trusted() const { return trusted_; }
+  std::string origin() const { return "https://localhost:" + std::to_string(https_.port()); }
+  std::vector<std::string> log() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+  }
+  std::size_t count(const std::string& entry) const {
+    const std::vector<std::string> entries = log();
+    return static_cast<std::size_t>(std::count(entries.begin(), entries.end(), entry));
+  }
+
+ private:
+  test_support::TestCertificates certificates_;
+  test_support::LocalHttpServer https_;
+  bool trusted_ = false;
+  mutable std::mutex mutex_;
+  std::vector<std::string> log_;
+};
+
+// A form to a new window of the sign-in server (an origin the connection admits: not the
+// page's own) opens one app window for a press, its body intact in the server's log: by
+// POST and by GET, to _blank and to a name. A form sent without a press opens nothing
+// and sends nothing; twenty submits of one press open one window.
+TEST_F(ChromiumAppWindows, AFormToANewWindowOfTheSignInServerOpensOneAppWindowForAPress) {
+  SignInServer signin(desktop);
+  ASSERT_TRUE(signin.trusted()) << "certutil could not set up the test authority";
+  const std::string login = signin.origin() + "/login";
+  launch(form_block("method=\"post\" action=\"" + login + "?as=post-blank\" target=\"_blank\"", "note=post-blank") +
+             form_block("action=\"" + login + "\" target=\"_blank\"", "via=get-blank") +
+             form_block("method=\"post\" action=\"" + login + "?as=post-named\" target=\"signin-post\"",
+                        "note=post-named") +
+             form_block("action=\"" + login + "\" target=\"signin-get\"", "via=get-named") +
+             block("storm") +
+             form_block("id=\"stormy\" method=\"post\" action=\"" + login + "?as=storm\" target=\"_blank\"",
+                        "note=storm") +
+             form_block("id=\"unasked\" method=\"post\" action=\"" + login + "?as=unasked\" target=\"_blank\"",
+                        "note=unasked") + R"(<script>
+document.getElementById('storm').addEventListener('click', (event) => {
+  event.preventDefault();
+  for (let i = 0; i < 20; ++i) document.getElementById('stormy').requestSubmit();
+});
+document.getElementById('unasked').requestSubmit();
+document.getElementById('unasked').submit();
+report({ unasked: 'sent' });
+</script>)",
+         R"({"oidc":{"issuer":")" + signin.origin() + R"(/realms/velomir"}})");
+  ASSERT_TRUE(find_report(server, "unasked", 20s));
+
+  struct Press {
+    int block;
+    std::string logged;  // what the sign-in server saw of it
+  };
+  const std::vector<Press> presses = {
+      {0, "POST as=post-blank note=post-blank"}, {1, "GET via=get-blank"}, {2, "POST as=post-named note=post-named"},
+      {3, "GET via=get-named"},                  {4, "POST as=storm note=storm"},
+  };
+  for (const Press& press : presses) {
+    SCOPED_TRACE(press.logged);
+    click_block(main_window, press.block);
+    ASSERT_TRUE(eventually([&] { return signin.count(press.logged) == 1; }, 30s))
+        << "windows: " << chromium_windows(desktop).size() << ", the sign-in server's log: "
+        << Json(signin.log()).dump() << "\n" << what_happened(*app, server);
+    std::vector<std::string> fresh = new_windows({main_window}, 2);
+    ASSERT_EQ(fresh.size(), 1u) << what_happened(*app, server);
+    EXPECT_EQ(desktop.window_property(fresh[0], "WM_CLASS"), desktop.window_property(main_window, "WM_CLASS"));
+    desktop.close_window(fresh[0]);
+    ASSERT_TRUE(eventually([&] { return chromium_windows(desktop) == std::vector<std::string>{main_window}; }, 20s));
+  }
+  // Once the next press's window has loaded, any other window of the storm's would have.
+  click_block(main_window, 1);
+  ASSERT_TRUE(eventually([&] { return signin.count("GET via=get-blank") == 2; }, 30s))
+      << "windows: " << chromium_windows(desktop).size() << ", the sign-in server's log: "
+      << Json(signin.log()).dump() << "\n" << what_happened(*app, server);
+  EXPECT_EQ(new_windows({main_window}, 2).size(), 1u);
+  EXPECT_EQ(signin.count("POST as=storm note=storm"), 1u);
+  EXPECT_EQ(signin.count("POST as=unasked note=unasked"), 0u);
+  EXPECT_EQ(signin.log().size(), presses.size() + 1);
+  EXPECT_TRUE(desktop.handled_urls().empty());
   EXPECT_TRUE(app->running());
 }
 
