@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libbrotli-dev
   libicu-dev libpcre2-dev libglib2.0-dev libglib2.0-bin libgdk-pixbuf-2.0-dev libpng-dev libx11-dev libxcb1-dev
   libcpp-httplib-dev
-  chromium chromium-l10n
+  chromium chromium-l10n libnss3-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick dbus openbox curl libgl1-mesa-dri
